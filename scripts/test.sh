@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds and runs every test:
+#   1. the threaded tests under ThreadSanitizer,
+#   2. the fuzz targets for a bounded time (clang + libFuzzer),
+#   3. the whole suite under AddressSanitizer + UndefinedBehaviorSanitizer.
+# Warnings are errors. Ends with ctest's summary of the whole suite.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+jobs=$(nproc)
+fuzz_seconds=${BUSVANE_FUZZ_SECONDS:-60}
+
+./setup.sh
+
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
+export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
+
+configure() {  # configure <dir> <extra cmake args...>
+  local dir=$1; shift
+  cmake -S "$root" -B "$dir" -G Ninja -DBUSVANE_WERROR=ON "$@" >/dev/null
+}
+
+echo "== ThreadSanitizer: threaded tests"
+configure build-tsan -DBUSVANE_SANITIZE=thread
+cmake --build build-tsan -j "$jobs"
+(cd build-tsan && ctest -L threads -j "$jobs" --output-on-failure --no-tests=ignore)
+
+if ls fuzz/*_fuzz.cpp >/dev/null 2>&1; then
+  echo "== libFuzzer targets, ${fuzz_seconds}s each"
+  CC=clang CXX=clang++ configure build-fuzz -DBUSVANE_FUZZ=ON -DBUSVANE_TESTS=OFF
+  cmake --build build-fuzz -j "$jobs"
+  for target in build-fuzz/fuzz/*_fuzz; do
+    corpus="build-fuzz/corpus-$(basename "$target")"
+    mkdir -p "$corpus"
+    "$target" -max_total_time="$fuzz_seconds" -print_final_stats=1 "$corpus" 2>&1 | tail -n 3
+  done
+fi
+
+echo "== AddressSanitizer + UndefinedBehaviorSanitizer: whole suite"
+configure build-asan -DBUSVANE_SANITIZE=address -DBUSVANE_BENCH=ON
+cmake --build build-asan -j "$jobs"
+cd build-asan
+ctest -j "$jobs" --output-on-failure
