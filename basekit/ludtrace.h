@@ -77,6 +77,8 @@ private:
     std::string m_strClassName;
     std::atomic<bool> m_bRegistered{false};
     std::atomic<int32_t> m_nServerGeneration{0};
+    // Serial of the server the id belongs to: a new server means a new registration.
+    std::atomic<uint32_t> m_nServerSerial{0};
 };
 
 // Default channel of code that has no owning object.

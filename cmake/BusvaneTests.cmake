@@ -11,7 +11,7 @@ function(busvane_add_tests dir)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main Threads::Threads)
     set(labels unit)
     if(name MATCHES "_mt_test$")
-      list(APPEND labels threads)
+      set(labels threads)
     endif()
     gtest_discover_tests(${name}
       DISCOVERY_MODE PRE_TEST

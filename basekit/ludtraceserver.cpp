@@ -1,0 +1,318 @@
+// Trace server: channel registry, entry queue and writer.
+#include "ludtraceserver.h"
+
+#include <iostream>
+
+#include "ludnew.h"
+#include "ludtraceserveraccess.h"
+#include "ludtraceserverthread.h"
+#include "ludtracesettings.h"
+
+namespace
+{
+std::atomic<uint32_t> g_nNextServerSerial{1};
+}
+
+CLudTraceServer::CLudTraceServer(const STimings& oTimings)
+    : m_oTimings(oTimings),
+      m_nSerial(g_nNextServerSerial.fetch_add(1)),
+      m_bConsoleOutput(g_oTraceDefaults.m_bConsoleOutput),
+      m_bMonitorOn(g_oTraceDefaults.m_bMonitorOn),
+      m_bSaveMsg(g_oTraceDefaults.m_bSaveMsg),
+      m_nMask(g_oTraceDefaults.m_nMask)
+{
+    m_oQueue.reserve(m_nBatchSize);
+    StartWriterThread();
+}
+
+CLudTraceServer::~CLudTraceServer()
+{
+    Shutdown();
+    for (CLudTraceMessage* poEntry : m_oQueue)
+    {
+        delete poEntry;
+    }
+}
+
+void CLudTraceServer::AddRef()
+{
+    m_nRefCount.fetch_add(1);
+}
+
+void CLudTraceServer::Release()
+{
+    CLudLock oLock(g_oTraceServerMutex);
+    m_nRefCount.fetch_sub(1);
+}
+
+void CLudTraceServer::Post(CLudTraceMessage* poEntry)
+{
+    if (poEntry == nullptr)
+    {
+        return;
+    }
+    size_t nLength;
+    {
+        CLudLock oLock(m_oQueueMutex);
+        m_oQueue.push_back(poEntry);
+        nLength = m_oQueue.size();
+    }
+    if (nLength > m_nBatchSize / 2)
+    {
+        CLudLock oLock(m_oQueueMutex);  // the writer pointer changes only under this lock
+        if (m_poWriterThread != nullptr)
+        {
+            m_poWriterThread->WakeUp();
+        }
+    }
+}
+
+size_t CLudTraceServer::GetQueueLength()
+{
+    CLudLock oLock(m_oQueueMutex);
+    return m_oQueue.size();
+}
+
+void CLudTraceServer::Register(CLudTrace& oChannel)
+{
+    const int32_t nId = oChannel.GetId();
+    const std::string strName = oChannel.GetName();
+    const std::string strClassName = oChannel.GetClassName();
+    if (nId != -1)
+    {
+        const int32_t nMonitorMask = m_poMonitor != nullptr ? LevelToMask(GetMonitorChannelLevel(nId)) : 0;
+        CLudLock oLock(m_oChannelMutex);
+        auto it = m_oChannels.find(nId);
+        if (it != m_oChannels.end())
+        {
+            it->second.m_strName = strName;
+            it->second.m_strClassName = strClassName;
+            if (m_poMonitor != nullptr)
+            {
+                it->second.m_nMonitorMask = nMonitorMask;
+            }
+            return;
+        }
+    }
+    CChannelEntry oEntry;
+    oEntry.m_strName = strName;
+    oEntry.m_strClassName = strClassName;
+    oEntry.m_nApplicationMask = m_nMask.load();
+    oEntry.m_nMonitorMask = m_poMonitor != nullptr ? LevelToMask(GetMonitorClassLevel(strClassName)) : 0;
+    {
+        CLudLock oLock(m_oChannelMutex);
+        m_oChannels[m_nNextId] = oEntry;
+        oChannel.SetId(m_nNextId);
+        ++m_nNextId;
+    }
+    oChannel.SetMask(LevelToMask(static_cast<uint32_t>(oEntry.m_nApplicationMask | oEntry.m_nMonitorMask)));
+}
+
+void CLudTraceServer::Unregister(int32_t nId)
+{
+    CLudLock oLock(m_oChannelMutex);
+    m_oChannels.erase(nId);
+}
+
+int32_t CLudTraceServer::GetChannelMask(int32_t nId)
+{
+    CLudLock oLock(m_oChannelMutex);
+    auto it = m_oChannels.find(nId);
+    if (it == m_oChannels.end())
+    {
+        return m_nMask.load();
+    }
+    return LevelToMask(static_cast<uint32_t>(it->second.m_nMonitorMask | it->second.m_nApplicationMask));
+}
+
+void CLudTraceServer::UpdateMonitorLevel(int32_t nId, bool bEnable)
+{
+    const int32_t nMonitorMask = (bEnable && m_poMonitor != nullptr) ? GetMonitorChannelLevel(nId) : 0;
+    CLudLock oLock(m_oChannelMutex);
+    auto it = m_oChannels.find(nId);
+    if (it != m_oChannels.end() && it->second.m_nMonitorMask != nMonitorMask)
+    {
+        it->second.m_nMonitorMask = nMonitorMask;
+        m_nGeneration.fetch_add(1);
+    }
+}
+
+void CLudTraceServer::SetApplicationLevel(int32_t nId, int32_t nMask)
+{
+    CLudLock oLock(m_oChannelMutex);
+    auto it = m_oChannels.find(nId);
+    if (it != m_oChannels.end() && it->second.m_nApplicationMask != nMask)
+    {
+        it->second.m_nApplicationMask = nMask;
+        m_nGeneration.fetch_add(1);
+    }
+}
+
+void CLudTraceServer::SetMask(int32_t nMask)
+{
+    m_nMask.store(nMask);
+    m_nGeneration.fetch_add(1);
+}
+
+void CLudTraceServer::SetMonitorOn(bool bOn)
+{
+    m_bMonitorOn.store(bOn);
+    if (bOn)
+    {
+        StartMonitor();
+    }
+}
+
+std::string CLudTraceServer::GetSourceName(int32_t nId)
+{
+    CLudLock oLock(m_oChannelMutex);
+    auto it = m_oChannels.find(nId);
+    if (it == m_oChannels.end())
+    {
+        return std::string();
+    }
+    return it->second.m_strName + "/" + it->second.m_strClassName;
+}
+
+void CLudTraceServer::GetChannelList(std::vector<std::pair<int32_t, std::string>>& oList)
+{
+    oList.clear();
+    CLudLock oLock(m_oChannelMutex);
+    for (const auto& oItem : m_oChannels)
+    {
+        oList.emplace_back(oItem.first, oItem.second.m_strName + "/" + oItem.second.m_strClassName);
+    }
+}
+
+int32_t CLudTraceServer::FindIdByClassName(const std::string& strClassName)
+{
+    CLudLock oLock(m_oChannelMutex);
+    for (const auto& oItem : m_oChannels)
+    {
+        if (oItem.second.m_strClassName == strClassName)
+        {
+            return oItem.first;
+        }
+    }
+    return -1;
+}
+
+int32_t CLudTraceServer::LevelToMask(uint32_t nLevel)
+{
+    int32_t nResult = 0;
+    for (uint32_t nBit = 1; nBit <= 32 && nBit <= nLevel; nBit <<= 1)
+    {
+        nResult += static_cast<int32_t>(nBit);
+    }
+    return nResult;
+}
+
+bool CLudTraceServer::IsClassOptionSet(const char*, const char*)
+{
+    // Trace.ini is read by the configuration; without one no option is set.
+    return false;
+}
+
+bool CLudTraceServer::Broadcast(const CLudTraceMessage&, const std::string&)
+{
+    return true;
+}
+
+void CLudTraceServer::StartMonitor()
+{
+    // The remote monitor starts here once it is part of the library.
+}
+
+int32_t CLudTraceServer::GetMonitorChannelLevel(int32_t)
+{
+    return 0;
+}
+
+int32_t CLudTraceServer::GetMonitorClassLevel(const std::string&)
+{
+    return 0;
+}
+
+void CLudTraceServer::StartWriterThread()
+{
+    CLudLock oLock(m_oQueueMutex);
+    if (m_poWriterThread == nullptr)
+    {
+        m_poWriterThread = LUD_NEW CLudTraceServerThread(this, m_oTimings.m_nWriterWaitMs);
+        m_poWriterThread->Start();
+    }
+}
+
+void CLudTraceServer::Shutdown()
+{
+    UnpublishTraceServer(this);
+    for (;;)
+    {
+        CLudThread::Sleep(0, m_oTimings.m_nShutdownPollMs);
+        CLudLock oLock(g_oTraceServerMutex);
+        if (m_nRefCount.load() <= 0)
+        {
+            break;
+        }
+    }
+    CLudTraceServerThread* poThread;
+    {
+        CLudLock oLock(m_oQueueMutex);
+        poThread = m_poWriterThread;
+        m_poWriterThread = nullptr;
+    }
+    delete poThread;
+}
+
+void CLudTraceServer::WriteQueued()
+{
+    {
+        CLudLock oLock(m_oQueueMutex);
+        if (m_oQueue.empty())
+        {
+            return;
+        }
+    }
+    if (!BeginOutput())
+    {
+        return;
+    }
+    std::vector<CLudTraceMessage*> oBatch;
+    oBatch.reserve(m_nBatchSize);
+    {
+        CLudLock oLock(m_oQueueMutex);
+        oBatch.swap(m_oQueue);
+    }
+    for (CLudTraceMessage* poEntry : oBatch)
+    {
+        if (poEntry->GetText() == CLudTrace::SPECIAL_DELETE_REQ)
+        {
+            Unregister(poEntry->GetSourceId());
+        }
+        else
+        {
+            const bool bSave = m_bSaveMsg.load();
+            const bool bConsole = m_bConsoleOutput.load();
+            const bool bMonitor = m_bMonitorOn.load();
+            std::string strSource;
+            if (bSave || bConsole || bMonitor)
+            {
+                strSource = GetSourceName(poEntry->GetSourceId());
+            }
+            if (bSave)
+            {
+                Write(*poEntry, strSource);
+            }
+            if (bConsole)
+            {
+                std::cerr << poEntry->Format(strSource, ' ') << std::endl;
+            }
+            if (bMonitor)
+            {
+                Broadcast(*poEntry, strSource);
+            }
+        }
+        delete poEntry;
+    }
+    EndOutput();
+}
