@@ -41,7 +41,8 @@ enum ECode : uint8_t
     C_DASH = 16,
 };
 
-const uint8_t g_aFormatRows[CLudTime::FORMAT_COUNT][17] = {
+// Rows of up to 17 codes; the extra slot keeps every row ended by C_END.
+const uint8_t g_aFormatRows[CLudTime::FORMAT_COUNT][18] = {
     {0, 10, 1, 10, 2, 14, 4, 12, 5, 12, 6, 10, 7, 15},
     {0, 10, 1, 10, 2, 14, 4, 12, 5, 12, 6, 15},
     {0, 10, 1, 10, 2, 15},
