@@ -123,7 +123,11 @@ int32_t CLudLocalTime::GetZoneOffset()
 
 int32_t CLudLocalTime::GetZoneOffset(time_t nUnixSeconds)
 {
-    tzset();
+    // The C library reads TZ once, here under the guard of a static; a
+    // program that changes TZ later calls tzset itself. Calling it on every
+    // query would free and re-read the zone while other threads use it.
+    static const bool s_bZoneRead = (tzset(), true);
+    static_cast<void>(s_bZoneRead);
     tm oLocal{};
     if (localtime_r(&nUnixSeconds, &oLocal) == nullptr)
     {

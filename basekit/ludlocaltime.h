@@ -7,7 +7,8 @@
 //   SetMilliseconds local milliseconds.
 // - GetZoneOffset asks the C library (localtime_r, tm_gmtoff) for the offset
 //   in force at the instant in question, so daylight saving and southern
-//   zones come out right; the hours are truncated toward zero.
+//   zones come out right; the hours are truncated toward zero. TZ is read
+//   on first use; whoever changes it afterwards calls tzset().
 #pragma once
 
 #include <time.h>
