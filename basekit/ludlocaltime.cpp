@@ -141,7 +141,11 @@ CLudLocalTime CLudLocalTime::Now()
     const CLudTime oNow = CLudTime::Now();
     CLudLocalTime oLocal(oNow.GetDay(), oNow.GetMonth(), oNow.GetYear(), oNow.GetHour(),
                          oNow.GetMinute(), oNow.GetSecond(), oNow.GetMillisecond(), 0);
-    oLocal.SetZone(GetZoneOffset(UnixSecondsOf(oNow.GetTicks())));
+    // Stored without the range check, as SetLocalZone does: the machine's zone
+    // is real even when it lies beyond +12 (+13, +14 in the Pacific), and
+    // every trace entry takes the time through here, so a trace from this
+    // point would recurse.
+    oLocal.m_nTimezone = GetZoneOffset(UnixSecondsOf(oNow.GetTicks()));
     return oLocal;
 }
 

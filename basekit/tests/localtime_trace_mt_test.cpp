@@ -2,6 +2,9 @@
 // a real trace server and its writer thread.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+#include <time.h>
+
 #include <string>
 
 #include "capturetraceserver.h"
@@ -40,4 +43,39 @@ TEST(LocalTimeZoneTrace, OutOfRangeZoneTracedAndKept)
     EXPECT_EQ(oTime.GetZone(), -13);
     EXPECT_EQ(oTime.GetHour(), 11);  // 00:00 UTC less 13 hours
     EXPECT_EQ(oTextZone.GetZone(), 20);
+}
+
+TEST(LocalTimeZoneTrace, MachineZoneBeyondTwelveIsNotTraced)
+{
+    // Trace entries take their time from CLudLocalTime::Now; a trace from
+    // there would post another entry, and so on.
+    const char* pszOld = getenv("TZ");
+    const std::string strOld = pszOld != nullptr ? pszOld : "";
+    setenv("TZ", "XXX-13", 1);
+    tzset();
+    {
+        CCaptureTraceServer oServer;
+        oServer.SetMask(CLudTrace::ERROR | CLudTrace::WARNING);
+        CPublishedServer oPublished(oServer);
+
+        const CLudLocalTime oNow = CLudLocalTime::Now();
+        EXPECT_EQ(oNow.GetZone(), 13);
+        CLudLocalTime oTime(0, 0);
+        oTime.SetLocalZone();
+        EXPECT_EQ(oTime.GetZone(), 13);
+
+        g_oGlobalTrace.Trace(CLudTrace::ERROR, "marker");
+        const auto oLines = oServer.WaitForLines(1);
+        ASSERT_EQ(oLines.size(), 1u);
+        EXPECT_EQ(oLines[0].m_strText, "marker");
+    }
+    if (pszOld != nullptr)
+    {
+        setenv("TZ", strOld.c_str(), 1);
+    }
+    else
+    {
+        unsetenv("TZ");
+    }
+    tzset();
 }

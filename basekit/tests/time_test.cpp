@@ -8,6 +8,7 @@
 #include <sstream>
 #include <string>
 
+#include "ludstring.h"
 #include "ludtime.h"
 
 namespace
@@ -513,4 +514,18 @@ TEST(TimeFormat, MailFormatFlushes)
     oStream << SetTimeFormat(11) << kSample;
     EXPECT_EQ(oBuffer.m_nSyncs, 1);
     EXPECT_EQ(oBuffer.str(), "05.03.2024 08:07:09.1235 Mar 24 08:07 +0000");
+}
+
+TEST(TimeFormat, GenericValueToTextUsesFormatZero)
+{
+    EXPECT_EQ(ToString(kSample), "05.03.2024 08:07:09.123");
+    EXPECT_EQ(ToString(kSample, CLudTime::FORMAT_DATE), "05.03.2024");
+    CLudTime oTime;
+    ASSERT_TRUE(FromString(oTime, std::string("05.03.2024 08:07:09.123")));
+    EXPECT_EQ(oTime.GetMilliseconds(), kSample.GetMilliseconds());
+    CLudTimeSpan oSpan;
+    ASSERT_TRUE(FromString(oSpan, std::string("1500")));
+    EXPECT_EQ(oSpan.GetMilliseconds(), 1500);
+    EXPECT_EQ(ToString(oSpan), "1500");
+    EXPECT_EQ(ToString(oSpan, CLudTimeSpan::FORMAT_HMS_MS), "0:00:01.500");
 }
