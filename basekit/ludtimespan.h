@@ -73,7 +73,11 @@ public:
     // The tick count in decimal.
     std::string ToString() const;
 
-    // Writes and reads in the stream's span format.
+    // Writes and reads in the stream's span format. Reading skips leading
+    // white space; a separator that is not where the format puts it, a number
+    // too large, or an unknown format fails the stream and leaves the span 0.
+    // Formats 1-6 read no sign, so a negative span written in them does not
+    // read back.
     void Write(std::ostream& oStream) const;
     void Read(std::istream& oStream);
 
