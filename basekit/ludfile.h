@@ -4,8 +4,9 @@
 // Notes: operations never throw; they report through their results and
 // GetLastError (an errno value, EBADF when the operation needs an open file
 // and there is none). Linux has no mandatory sharing: the share bits of the
-// open flags are checked but not enforced. The path helpers and the directory
-// lister come with this header, so that one include serves file work.
+// open flags are checked but not enforced. The path helpers, the directory
+// lister and GetFileInfo come with this header, so that one include serves
+// file work.
 #pragma once
 
 #include <cstddef>
@@ -13,6 +14,7 @@
 #include <string>
 
 #include "luddirectory.h"
+#include "ludfileinfo.h"
 #include "ludpath.h"
 
 class CLudFile
