@@ -45,6 +45,9 @@ public:
     const std::vector<SOptionDefinition>& GetOptionDefinitions() const { return m_oOptions; }
     const std::vector<std::string>& GetRemainingArguments() const { return m_oArguments; }
 
+protected:
+    void SetReadMode(bool bReadMode) { m_bReadMode = bReadMode; }
+
 private:
     bool GetNamedOption(const std::string& strName, bool bTakesValue, std::string& strOut);
     bool GetFreeArgument(std::string& strOut);
