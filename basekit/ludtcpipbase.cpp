@@ -326,6 +326,13 @@ CLudTCPIPBase::EResult CLudTCPIPBase::Disconnect(uint32_t nTimeout)
         }
     }
     m_poReadThread->Wake();
+    if (m_poReadThread->IsCurrentThread())
+    {
+        // Asked from OnData: the read thread ends the connection (and sets
+        // state 1) as soon as the callback returns; waiting here for it would
+        // only sit out the time-out.
+        return RESULT_OK;
+    }
     if (m_oDisconnected.Wait(WaitFor(oDeadline)))
     {
         m_poReadThread->WaitIdle(WaitFor(oDeadline));

@@ -19,7 +19,11 @@
 //   and a terminate request write those descriptors.
 // - A new Connect waits until both threads have finished the previous
 //   connection (bounded by STimings::m_nIdleWaitMs), so the threads never
-//   work on two connections at once.
+//   work on two connections at once. The callbacks may call Connect (from
+//   the report of a lost or failed connection) and Disconnect (from OnData,
+//   which then returns at once and leaves state 4 until the read thread has
+//   ended the connection); a synchronous Connect from the connect thread's
+//   own report can only time out, since that thread is the one to connect.
 // - Framing: frames that lie whole in a received block are handed to OnData
 //   as views into the read buffer, without the lock and without a copy; only
 //   the unfinished tail of a block waits in the receive buffer. A frame above

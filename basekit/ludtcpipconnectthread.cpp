@@ -200,7 +200,10 @@ void CLudTCPIPBase::CConnectThread::StartConnecting()
 {
     m_bCancel.store(false);
     DrainWake();
-    SetBusy(true);
+    {
+        std::lock_guard<std::mutex> oGuard(m_oBusyMutex);
+        ++m_nStarted;
+    }
     m_oStartConnecting.Signal();
 }
 
@@ -228,23 +231,18 @@ void CLudTCPIPBase::CConnectThread::Terminate()
 
 bool CLudTCPIPBase::CConnectThread::WaitIdle(uint32_t nMilliseconds)
 {
+    if (IsCurrentThread())
+    {
+        return true;
+    }
     std::unique_lock<std::mutex> oGuard(m_oBusyMutex);
-    auto bIdle = [this] { return !m_bBusy; };
+    auto bIdle = [this] { return m_nDone == m_nStarted; };
     if (nMilliseconds == LUD_INFINITE)
     {
         m_oBusyChanged.wait(oGuard, bIdle);
         return true;
     }
     return m_oBusyChanged.wait_for(oGuard, std::chrono::milliseconds(nMilliseconds), bIdle);
-}
-
-void CLudTCPIPBase::CConnectThread::SetBusy(bool bBusy)
-{
-    {
-        std::lock_guard<std::mutex> oGuard(m_oBusyMutex);
-        m_bBusy = bBusy;
-    }
-    m_oBusyChanged.notify_all();
 }
 
 void CLudTCPIPBase::CConnectThread::ReleaseServerSocket()
@@ -269,7 +267,7 @@ void CLudTCPIPBase::CConnectThread::Run()
         bool bStarted;
         {
             std::lock_guard<std::mutex> oGuard(m_oBusyMutex);
-            bStarted = m_bBusy;
+            bStarted = m_nDone < m_nStarted;
         }
         if (bStarted)
         {
@@ -288,7 +286,11 @@ void CLudTCPIPBase::CConnectThread::Run()
             {
                 ConnectPassive();
             }
-            SetBusy(false);
+            {
+                std::lock_guard<std::mutex> oGuard(m_oBusyMutex);
+                ++m_nDone;
+            }
+            m_oBusyChanged.notify_all();
             continue;
         }
         if (m_bTerminate.load())

@@ -5,7 +5,10 @@
 // - One attempt runs from StartConnecting until it connected, failed or was
 //   cancelled; Cancel wakes it through the eventfd and waits until it is
 //   over, so the caller of a timed-out Connect knows that nothing connects
-//   behind its back afterwards.
+//   behind its back afterwards. Attempts started and attempts done are
+//   counted: a Connect made inside the thread's own report of a failure (its
+//   socket is closed by then) starts the next attempt, which the thread runs
+//   when the report returns.
 // - A passive thread waits for a client without the process-wide accept lock
 //   and takes the lock only to accept (from a non-blocking server socket)
 //   and to report the connection: each client still belongs to exactly one
@@ -48,6 +51,8 @@ public:
     void StartConnecting();
     // Ends a running attempt without reporting it and waits until it is over.
     void Cancel();
+    // True when no attempt runs (any more) within nMilliseconds; true at once
+    // in the thread itself.
     bool WaitIdle(uint32_t nMilliseconds);
     void Terminate();
     // Gives the shared server socket back (with the thread ended or idle).
@@ -68,7 +73,6 @@ private:
     // A cancel or terminate request ends the attempt.
     bool IsAttemptOver() const { return m_bTerminate.load() || m_bCancel.load(); }
     void DrainWake();
-    void SetBusy(bool bBusy);
 
     CClassTrace m_oTrace;
     CLudTCPIPBase* m_poOwner;
@@ -82,5 +86,6 @@ private:
     int m_nSetupError = 0;
     std::mutex m_oBusyMutex;
     std::condition_variable m_oBusyChanged;
-    bool m_bBusy = false;
+    uint64_t m_nStarted = 0;
+    uint64_t m_nDone = 0;
 };

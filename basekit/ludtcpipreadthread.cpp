@@ -40,7 +40,10 @@ void CLudTCPIPBase::CReadThread::SetName(const char* pszName)
 
 void CLudTCPIPBase::CReadThread::StartReading()
 {
-    SetHolding(true);
+    {
+        std::lock_guard<std::mutex> oGuard(m_oHoldingMutex);
+        ++m_nStarted;
+    }
     m_oStartReading.Signal();
 }
 
@@ -62,23 +65,18 @@ void CLudTCPIPBase::CReadThread::Terminate()
 
 bool CLudTCPIPBase::CReadThread::WaitIdle(uint32_t nMilliseconds)
 {
+    if (IsCurrentThread())
+    {
+        return true;
+    }
     std::unique_lock<std::mutex> oGuard(m_oHoldingMutex);
-    auto bIdle = [this] { return !m_bHolding; };
+    auto bIdle = [this] { return m_nEnded == m_nStarted; };
     if (nMilliseconds == LUD_INFINITE)
     {
         m_oHoldingChanged.wait(oGuard, bIdle);
         return true;
     }
     return m_oHoldingChanged.wait_for(oGuard, std::chrono::milliseconds(nMilliseconds), bIdle);
-}
-
-void CLudTCPIPBase::CReadThread::SetHolding(bool bHolding)
-{
-    {
-        std::lock_guard<std::mutex> oGuard(m_oHoldingMutex);
-        m_bHolding = bHolding;
-    }
-    m_oHoldingChanged.notify_all();
 }
 
 void CLudTCPIPBase::CReadThread::Run()
@@ -90,7 +88,7 @@ void CLudTCPIPBase::CReadThread::Run()
         bool bHolding;
         {
             std::lock_guard<std::mutex> oGuard(m_oHoldingMutex);
-            bHolding = m_bHolding;
+            bHolding = m_nEnded < m_nStarted;
         }
         if (bHolding)
         {
@@ -204,5 +202,9 @@ void CLudTCPIPBase::CReadThread::ServeConnection()
     }
     m_poOwner->CloseSocket();
     m_poOwner->OnConnectionState(false, -1);
-    SetHolding(false);
+    {
+        std::lock_guard<std::mutex> oGuard(m_oHoldingMutex);
+        ++m_nEnded;
+    }
+    m_oHoldingChanged.notify_all();
 }

@@ -3,7 +3,10 @@
 //
 // Notes: the thread holds a connection from the owner's OnConnectionState(true)
 // until its own OnConnectionState(false) has returned; while it holds one it
-// alone closes the socket. Its wait for data also wakes on its eventfd, which
+// alone closes the socket. Connections handed over and connections ended are
+// counted, so that a Connect made inside that last report (the socket is
+// closed by then) hands over the next connection without waiting for the
+// thread that makes it. Its wait for data also wakes on its eventfd, which
 // Disconnect and a terminate request write, so it never sits out the period.
 #pragma once
 
@@ -38,7 +41,8 @@ public:
     void StartReading();
     // Wakes the wait for data so that the owner's state is looked at at once.
     void Wake();
-    // True when no connection is held (any more) within nMilliseconds.
+    // True when no connection is held (any more) within nMilliseconds; true at
+    // once in the thread itself, which calls out only after closing its socket.
     bool WaitIdle(uint32_t nMilliseconds);
     // Ends the thread after the connection it may hold.
     void Terminate();
@@ -48,7 +52,6 @@ protected:
 
 private:
     void ServeConnection();
-    void SetHolding(bool bHolding);
 
     CClassTrace m_oTrace;
     CLudTCPIPBase* m_poOwner;
@@ -59,5 +62,6 @@ private:
     std::string m_strBuffer;
     std::mutex m_oHoldingMutex;
     std::condition_variable m_oHoldingChanged;
-    bool m_bHolding = false;
+    uint64_t m_nStarted = 0;
+    uint64_t m_nEnded = 0;
 };

@@ -5,6 +5,7 @@
 
 #include <sys/resource.h>
 
+#include <atomic>
 #include <memory>
 #include <thread>
 
@@ -511,4 +512,82 @@ TEST(TCPIPNames, SetNameNamesThreadsChannels)
     EXPECT_EQ(oConnected.m_nLevel, CLudTrace::DEBUG2);
     const auto oMainLoop = oTrace.WaitForText("Main loop of read thread is running now.\tFile ludtcpipreadthread.cpp");
     EXPECT_EQ(oMainLoop.m_nLevel, CLudTrace::DEBUG2);
+}
+
+TEST(TCPIPCallbacks, LostConnectionReportMayListenAgain)
+{
+    const std::string strAddress = TestAddress(39);
+    const uint16_t nPort = TestPort(39);
+    CTestConnection oConnection;
+    std::atomic<int> nRelistened{0};
+    oConnection.m_pAfterStateReport = [&](bool bConnected) {
+        if (!bConnected && nRelistened.load() == 0)
+        {
+            nRelistened = oConnection.ConnectPassive(strAddress, nPort, CLudTCPIPBase::TIMEOUT_ASYNC);
+        }
+    };
+    ASSERT_EQ(oConnection.ConnectPassive(strAddress, nPort, CLudTCPIPBase::TIMEOUT_ASYNC), CLudTCPIPBase::RESULT_OK);
+    CRawSocket oFirst = CRawSocket::Connected(strAddress, nPort);
+    ASSERT_TRUE(oConnection.WaitForState(CLudTCPIPBase::STATE_CONNECTED));
+    oFirst.Close();
+    // The read thread's report of the loss starts listening again.
+    ASSERT_TRUE(WaitUntil([&] { return nRelistened.load() != 0; }));
+    EXPECT_EQ(nRelistened.load(), CLudTCPIPBase::RESULT_OK);
+    CRawSocket oSecond = CRawSocket::Connected(strAddress, nPort);
+    ASSERT_TRUE(oSecond.IsOpen());
+    ASSERT_TRUE(oConnection.WaitForStateReports(3));
+    ASSERT_TRUE(oConnection.WaitForState(CLudTCPIPBase::STATE_CONNECTED));
+    ASSERT_TRUE(oSecond.SendAll(kHello));
+    ASSERT_TRUE(oConnection.WaitForBytes(kHello.size()));
+    EXPECT_EQ(oConnection.Stream(), kHello);
+}
+
+TEST(TCPIPCallbacks, FailedConnectReportMayConnectElsewhere)
+{
+    const std::string strAddress = TestAddress(40);
+    uint16_t nClosedPort = 0;
+    CRawSocket oClosed = CRawSocket::Bound(strAddress, nClosedPort);
+    uint16_t nPort = 0;
+    CRawSocket oListener = CRawSocket::Listening(strAddress, nPort);
+    CTestConnection oConnection;
+    std::atomic<int> nRetried{0};
+    oConnection.m_pAfterStateReport = [&](bool bConnected) {
+        if (!bConnected && nRetried.load() == 0)
+        {
+            // In the connect thread, right after its own attempt failed.
+            nRetried = oConnection.ConnectActive(strAddress, nPort, CLudTCPIPBase::TIMEOUT_ASYNC);
+        }
+    };
+    ASSERT_EQ(oConnection.ConnectActive(strAddress, nClosedPort, CLudTCPIPBase::TIMEOUT_ASYNC),
+              CLudTCPIPBase::RESULT_OK);
+    CRawSocket oPeer = oListener.Accept();
+    ASSERT_TRUE(oPeer.IsOpen());
+    EXPECT_EQ(nRetried.load(), CLudTCPIPBase::RESULT_OK);
+    ASSERT_TRUE(oConnection.WaitForState(CLudTCPIPBase::STATE_CONNECTED));
+    ASSERT_TRUE(oPeer.SendAll(kHello));
+    ASSERT_TRUE(oConnection.WaitForBytes(kHello.size()));
+}
+
+TEST(TCPIPCallbacks, DisconnectFromOnDataDoesNotWaitForItself)
+{
+    const std::string strAddress = TestAddress(41);
+    CTestConnection oConnection;
+    std::atomic<int> nDisconnect{0};
+    oConnection.m_pOnData = [&](const std::string& strData) {
+        if (strData.find("bye") != std::string::npos)
+        {
+            // Without limit: waiting for the read thread here would never end.
+            nDisconnect = oConnection.Disconnect(LUD_INFINITE);
+        }
+    };
+    CRawSocket oListener;
+    uint16_t nPort = 0;
+    CRawSocket oPeer = ConnectToPeer(oConnection, strAddress, oListener, nPort);
+    ASSERT_TRUE(oPeer.IsOpen());
+    ASSERT_TRUE(oPeer.SendAll("bye"));
+    ASSERT_TRUE(oConnection.WaitForState(CLudTCPIPBase::STATE_DISCONNECTED));
+    EXPECT_EQ(nDisconnect.load(), CLudTCPIPBase::RESULT_OK);
+    EXPECT_TRUE(oPeer.WaitClosed());
+    ASSERT_TRUE(oConnection.WaitForStateReports(2));
+    EXPECT_EQ(oConnection.StateReports()[1], std::make_pair(false, -1));
 }

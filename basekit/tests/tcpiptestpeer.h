@@ -123,8 +123,11 @@ public:
         return WaitUntil([&] { return GetState() == nState; }, nMilliseconds);
     }
 
-    // Runs in the reporting thread before the base is told (state still the old one).
+    // Run in the reporting thread before and after the base is told.
     std::function<void(bool)> m_pBeforeStateReport;
+    std::function<void(bool)> m_pAfterStateReport;
+    // Runs in the read thread after a block or frame was recorded.
+    std::function<void(const std::string&)> m_pOnData;
     bool m_bKeepFrames = true;
 
 protected:
@@ -139,6 +142,10 @@ protected:
             m_strStream.append(pData, nLength);
         }
         m_oChanged.notify_all();
+        if (m_pOnData)
+        {
+            m_pOnData(std::string(pData, nLength));
+        }
     }
     void OnConnectionState(bool bConnected, int hSocket) override
     {
@@ -153,6 +160,10 @@ protected:
         }
         CLudTCPIPBase::OnConnectionState(bConnected, hSocket);
         m_oChanged.notify_all();
+        if (m_pAfterStateReport)
+        {
+            m_pAfterStateReport(bConnected);
+        }
     }
 
 private:
