@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -39,6 +40,14 @@ std::chrono::steady_clock::time_point DeadlineAfter(uint32_t nMilliseconds)
     return std::chrono::steady_clock::now() + std::chrono::milliseconds(nMilliseconds);
 }
 
+// A read size of 0 would read as a closed connection.
+SLudTCPIPTimings Checked(SLudTCPIPTimings oTimings)
+{
+    oTimings.m_nTCPReadSize = std::max<uint32_t>(oTimings.m_nTCPReadSize, 1);
+    oTimings.m_nUDPReadSize = std::max<uint32_t>(oTimings.m_nUDPReadSize, 1);
+    return oTimings;
+}
+
 uint32_t WaitFor(std::chrono::steady_clock::time_point oDeadline)
 {
     return oDeadline == std::chrono::steady_clock::time_point::max() ? LUD_INFINITE : RemainingMs(oDeadline);
@@ -59,7 +68,7 @@ CLudTCPIPBase::CSocketUse::~CSocketUse()
     m_oOwner.m_nSocketUsers.fetch_sub(1);
 }
 
-CLudTCPIPBase::CLudTCPIPBase(const STimings& oTimings) : m_oTimings(oTimings)
+CLudTCPIPBase::CLudTCPIPBase(const STimings& oTimings) : m_oTimings(Checked(oTimings))
 {
     m_poReadThread = LUD_NEW CReadThread(this);
     m_poConnectThread = LUD_NEW CConnectThread(this);
@@ -362,14 +371,16 @@ CLudTCPIPBase::EResult CLudTCPIPBase::Send(const void* pData, uint32_t nLength)
     if (m_nSocketType.load() == SOCKET_UDP && !m_bActive.load())
     {
         sockaddr_in oPeer{};
+        socklen_t nPeerLength;
         {
             CLudLock oLock(m_oPeerMutex);
             oPeer = m_oPeerAddress;
+            nPeerLength = static_cast<socklen_t>(m_nPeerAddressLength);
         }
         for (;;)
         {
-            const ssize_t nSent = sendto(hSocket, pBytes, nLength, MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&oPeer),
-                                         sizeof(oPeer));
+            const ssize_t nSent =
+                sendto(hSocket, pBytes, nLength, MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&oPeer), nPeerLength);
             if (nSent < 0 && errno == EINTR)
             {
                 continue;
@@ -449,10 +460,11 @@ CLudTCPIPBase::EResult CLudTCPIPBase::GetAddress(bool bPeer, std::string& strAdd
     return RESULT_OK;
 }
 
-void CLudTCPIPBase::SetPeerAddress(const sockaddr_in& oAddress)
+void CLudTCPIPBase::SetPeerAddress(const sockaddr_in& oAddress, int32_t nLength)
 {
     CLudLock oLock(m_oPeerMutex);
     m_oPeerAddress = oAddress;
+    m_nPeerAddressLength = nLength;
 }
 
 void CLudTCPIPBase::OnData(const char*, uint32_t)

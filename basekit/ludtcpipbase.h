@@ -221,7 +221,7 @@ private:
     EResult GetAddress(bool bPeer, std::string& strAddress, uint16_t& nPort);
     // Until both threads are done with an earlier connection.
     bool WaitThreadsIdle(uint32_t nMilliseconds);
-    void SetPeerAddress(const sockaddr_in& oAddress);
+    void SetPeerAddress(const sockaddr_in& oAddress, int32_t nLength);
 
     static std::atomic<int32_t> g_nTCPIPInstances;
 

@@ -130,7 +130,7 @@ void CLudTCPIPBase::CReadThread::ServeConnection()
                                  &nSenderLength);
             if (nReceived > 0)
             {
-                m_poOwner->SetPeerAddress(oSender);
+                m_poOwner->SetPeerAddress(oSender, static_cast<int32_t>(nSenderLength));
             }
         }
         else

@@ -246,3 +246,22 @@ TEST(TCPIPUdp, DisconnectOfOneSharerLeavesTheOtherReceiving)
     EXPECT_EQ(oSecond.Frames()[0], "still there");
     EXPECT_TRUE(oFirst.Frames().empty());
 }
+
+TEST(TCPIPServerSocket, TimedOutPassiveConnectLeavesTheNextClientQueued)
+{
+    const std::string strAddress = TestAddress(79);
+    const uint16_t nPort = TestPort(79);
+    CTestConnection oConnection;
+    EXPECT_EQ(oConnection.ConnectPassive(strAddress, nPort, 20), CLudTCPIPBase::RESULT_TIMEOUT);
+    // The listener is still held, so the kernel queues this client; the
+    // cancelled attempt must not take it behind the caller's back.
+    CRawSocket oClient = CRawSocket::Connected(strAddress, nPort);
+    ASSERT_TRUE(oClient.IsOpen());
+    EXPECT_EQ(oConnection.GetState(), CLudTCPIPBase::STATE_DISCONNECTED);
+    ASSERT_EQ(oConnection.ConnectPassive(strAddress, nPort, WAIT_MS), CLudTCPIPBase::RESULT_OK);
+    ASSERT_TRUE(oClient.SendAll("queued"));
+    ASSERT_TRUE(oConnection.WaitForBytes(6));
+    EXPECT_EQ(oConnection.Stream(), "queued");
+    ASSERT_EQ(oConnection.StateReports().size(), 1u);
+    EXPECT_TRUE(oConnection.StateReports()[0].first);
+}
