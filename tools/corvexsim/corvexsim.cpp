@@ -334,6 +334,7 @@ std::vector<CCorvexSimConnectionInfo> CCorvexSim::GetConnections() const
         oInfo.m_nBytesReceived = oConnection.GetBytesReceived();
         oInfo.m_nBytesSent = oConnection.GetBytesSent();
         oInfo.m_nSendCalls = oConnection.GetSendCalls();
+        oInfo.m_nQueuedBytes = oConnection.GetOutputSize();
         oInfos.push_back(oInfo);
     }
     return oInfos;
@@ -342,13 +343,13 @@ std::vector<CCorvexSimConnectionInfo> CCorvexSim::GetConnections() const
 size_t CCorvexSim::GetConnectionCount() const
 {
     std::lock_guard<std::mutex> oGuard(m_oConnectionMutex);
-    return m_oConnections.size();
+    return m_nReportedConnections;
 }
 
 bool CCorvexSim::WaitForConnectionCount(size_t nCount, uint32_t nMilliseconds) const
 {
     std::unique_lock<std::mutex> oGuard(m_oConnectionMutex);
-    auto bReached = [this, nCount] { return m_oConnections.size() == nCount; };
+    auto bReached = [this, nCount] { return m_nReportedConnections == nCount; };
     if (nMilliseconds == LUD_INFINITE)
     {
         m_oConnectionsChanged.wait(oGuard, bReached);
@@ -378,20 +379,11 @@ void CCorvexSim::OnConnected(const std::shared_ptr<CCorvexSimConnection>& poConn
         std::lock_guard<std::mutex> oGuard(m_oConnectionMutex);
         m_oConnections[poConnection->GetId()] = poConnection;
     }
-    m_oConnectionsChanged.notify_all();
     m_oConnectedEvent.Signal();
     LUD_TRACE(m_oTrace, CLudTrace::INFO,
               "client " << poConnection->GetId() << " connected from " << poConnection->GetPeerAddress() << ":"
                         << poConnection->GetPeerPort());
-    std::vector<std::shared_ptr<const FConnectionObserver>> oObservers;
-    {
-        std::lock_guard<std::mutex> oGuard(m_oObserverMutex);
-        oObservers = m_oConnectionObservers;
-    }
-    for (const auto& poObserver : oObservers)
-    {
-        (*poObserver)(poConnection->GetId(), true);
-    }
+    Report(poConnection->GetId(), true);
 }
 
 void CCorvexSim::OnDisconnected(const std::shared_ptr<CCorvexSimConnection>& poConnection)
@@ -400,8 +392,12 @@ void CCorvexSim::OnDisconnected(const std::shared_ptr<CCorvexSimConnection>& poC
         std::lock_guard<std::mutex> oGuard(m_oConnectionMutex);
         m_oConnections.erase(poConnection->GetId());
     }
-    m_oConnectionsChanged.notify_all();
     LUD_TRACE(m_oTrace, CLudTrace::INFO, "client " << poConnection->GetId() << " disconnected");
+    Report(poConnection->GetId(), false);
+}
+
+void CCorvexSim::Report(uint32_t nConnection, bool bConnected)
+{
     std::vector<std::shared_ptr<const FConnectionObserver>> oObservers;
     {
         std::lock_guard<std::mutex> oGuard(m_oObserverMutex);
@@ -409,8 +405,21 @@ void CCorvexSim::OnDisconnected(const std::shared_ptr<CCorvexSimConnection>& poC
     }
     for (const auto& poObserver : oObservers)
     {
-        (*poObserver)(poConnection->GetId(), false);
+        (*poObserver)(nConnection, bConnected);
     }
+    // Counted only now, so that a waiter on the count sees the observers done.
+    {
+        std::lock_guard<std::mutex> oGuard(m_oConnectionMutex);
+        if (bConnected)
+        {
+            ++m_nReportedConnections;
+        }
+        else
+        {
+            --m_nReportedConnections;
+        }
+    }
+    m_oConnectionsChanged.notify_all();
 }
 
 void CCorvexSim::Record(CCorvexSimRequest& oRequest)
@@ -428,10 +437,10 @@ void CCorvexSim::Record(CCorvexSimRequest& oRequest)
 }
 
 void CCorvexSim::OnFrame(CCorvexSimConnection& oConnection, const uint8_t* pFrame, size_t nLength,
-                         CCorvexSimAnswer& oAnswer)
+                         CCorvexSimAnswer& oAnswer, CCorvexSimRequest& oRequest)
 {
     oAnswer.Clear();
-    CCorvexSimRequest oRequest;
+    oRequest = CCorvexSimRequest();
     oRequest.m_nConnection = oConnection.GetId();
     if (!m_oParsed.Parse(pFrame, nLength))
     {
@@ -441,7 +450,6 @@ void CCorvexSim::OnFrame(CCorvexSimConnection& oConnection, const uint8_t* pFram
         oRequest.m_strFrame.assign(reinterpret_cast<const char*>(pFrame), nLength);
         LUD_TRACE(m_oTrace, CLudTrace::WARNING,
                   "client " << oRequest.m_nConnection << ": frame of " << nLength << " bytes discarded");
-        Record(oRequest);
         return;
     }
     oRequest.m_nCommand = m_oParsed.GetCommand();
@@ -454,13 +462,11 @@ void CCorvexSim::OnFrame(CCorvexSimConnection& oConnection, const uint8_t* pFram
         LUD_TRACE(m_oTrace, CLudTrace::WARNING,
                   "client " << oRequest.m_nConnection << ": request 0x" << std::hex << oRequest.m_nCommand
                             << std::dec << " with wrong check byte discarded");
-        Record(oRequest);
         return;
     }
     if (m_oParsed.IsConfirmation())
     {
         // A confirmation from a client answers nothing of ours.
-        Record(oRequest);
         return;
     }
 
@@ -471,7 +477,6 @@ void CCorvexSim::OnFrame(CCorvexSimConnection& oConnection, const uint8_t* pFram
         oAnswer.m_strBytes = oFault.m_strBefore;
         oAnswer.m_nDelayMs = oFault.m_nDelayMs;
         oAnswer.m_bClose = true;
-        Record(oRequest);
         return;
     }
 
@@ -487,7 +492,6 @@ void CCorvexSim::OnFrame(CCorvexSimConnection& oConnection, const uint8_t* pFram
     }
     if (!oReply.m_bSend || (bFault && oFault.m_bNoReply))
     {
-        Record(oRequest);
         return;
     }
 
@@ -545,5 +549,4 @@ void CCorvexSim::OnFrame(CCorvexSimConnection& oConnection, const uint8_t* pFram
     {
         oAnswer.m_strBytes += m_strConfirmation;
     }
-    Record(oRequest);
 }

@@ -14,6 +14,8 @@
 // - A request whose check byte is wrong, a frame too short for a telegram and
 //   a telegram with bit 15 set (a confirmation) are logged and not answered;
 //   a command without handler is answered with return byte 0xFF.
+// - A request is logged once its answer is queued (or scheduled, when
+//   delayed): a test that waited for a request in the log may rely on it.
 #pragma once
 
 #include <atomic>
@@ -51,6 +53,8 @@ public:
     uint64_t m_nBytesSent = 0;
     // Successful send calls: shows how the stream was cut into writes.
     uint64_t m_nSendCalls = 0;
+    // Bytes queued and not yet written.
+    uint64_t m_nQueuedBytes = 0;
 };
 
 class CCorvexSim
@@ -144,6 +148,8 @@ public:
 
     // Connections, in the order they were accepted.
     std::vector<CCorvexSimConnectionInfo> GetConnections() const;
+    // Connected clients; a change is counted after the connection observers
+    // have seen it.
     size_t GetConnectionCount() const;
     // Waits until exactly nCount clients are connected.
     bool WaitForConnectionCount(size_t nCount, uint32_t nMilliseconds) const;
@@ -162,8 +168,15 @@ private:
     // Serving thread.
     void OnConnected(const std::shared_ptr<CCorvexSimConnection>& poConnection);
     void OnDisconnected(const std::shared_ptr<CCorvexSimConnection>& poConnection);
-    void OnFrame(CCorvexSimConnection& oConnection, const uint8_t* pFrame, size_t nLength, CCorvexSimAnswer& oAnswer);
+    // Calls the connection observers, then counts the change.
+    void Report(uint32_t nConnection, bool bConnected);
+    // Fills the answer and the request to log; the serving thread queues the
+    // answer and then logs the request, so that a logged request's answer is
+    // already queued.
+    void OnFrame(CCorvexSimConnection& oConnection, const uint8_t* pFrame, size_t nLength, CCorvexSimAnswer& oAnswer,
+                 CCorvexSimRequest& oRequest);
     bool TakeFault(uint16_t nCommand, CCorvexSimFault& oFault);
+    // Logs the request and calls the request observer.
     void Record(CCorvexSimRequest& oRequest);
     bool IsOutputHeld() const { return m_bOutputHeld.load(); }
     uint32_t GetStreamCutGeneration() const { return m_nCutGeneration.load(); }
@@ -194,6 +207,9 @@ private:
     mutable std::mutex m_oConnectionMutex;
     mutable std::condition_variable m_oConnectionsChanged;
     std::map<uint32_t, std::shared_ptr<CCorvexSimConnection>> m_oConnections;
+    // Connections whose arrival the observers have seen, less those whose
+    // departure they have seen.
+    size_t m_nReportedConnections = 0;
 
     // Serving thread: parse and answer buffers, reused.
     CGatewayTelegram m_oParsed;

@@ -175,11 +175,41 @@ void CCorvexSimServerThread::Apply(CCorvexSimConnection& oConnection, CCorvexSim
     }
 }
 
+bool CCorvexSimServerThread::IsReadPaused(const CCorvexSimConnection& oConnection)
+{
+    return oConnection.m_bCloseWhenDrained || oConnection.GetOutputSize() >= READ_PAUSE_LIMIT;
+}
+
+void CCorvexSimServerThread::ProcessFrames(CCorvexSimConnection& oConnection)
+{
+    CCorvexSimFramer& oFramer = oConnection.GetFramer();
+    const uint8_t* pFrame = nullptr;
+    size_t nFrame = 0;
+    // Frames left over while paused wait in the framer until the output drains.
+    while (!IsReadPaused(oConnection) && oFramer.Next(pFrame, nFrame))
+    {
+        m_roSim.OnFrame(oConnection, pFrame, nFrame, m_oAnswer, m_oRequest);
+        Apply(oConnection, m_oAnswer);
+        m_roSim.Record(m_oRequest);
+    }
+    if (oConnection.m_bCloseWhenDrained)
+    {
+        // A closing gateway takes no more requests.
+        oFramer.Clear();
+    }
+}
+
 bool CCorvexSimServerThread::ReadClient(CCorvexSimConnection& oConnection)
 {
     CCorvexSimFramer& oFramer = oConnection.GetFramer();
     for (int nRound = 0; nRound < READS_PER_ROUND; ++nRound)
     {
+        ProcessFrames(oConnection);
+        if (IsReadPaused(oConnection))
+        {
+            return true;
+        }
+        // No whole frame is left, so there is room for a full read.
         size_t nSpace = 0;
         uint8_t* pSpace = oFramer.GetWriteSpace(nSpace);
         const ssize_t nReceived = ::recv(oConnection.GetSocket(), pSpace, nSpace, MSG_DONTWAIT);
@@ -197,24 +227,12 @@ bool CCorvexSimServerThread::ReadClient(CCorvexSimConnection& oConnection)
         }
         oFramer.Commit(static_cast<size_t>(nReceived));
         oConnection.AddReceived(static_cast<size_t>(nReceived));
-        const uint8_t* pFrame = nullptr;
-        size_t nFrame = 0;
-        while (!oConnection.m_bCloseWhenDrained && oFramer.Next(pFrame, nFrame))
-        {
-            m_roSim.OnFrame(oConnection, pFrame, nFrame, m_oAnswer);
-            Apply(oConnection, m_oAnswer);
-        }
-        if (oConnection.m_bCloseWhenDrained)
-        {
-            // A closing gateway takes no more requests.
-            oFramer.Clear();
-            return true;
-        }
         if (static_cast<size_t>(nReceived) < nSpace)
         {
-            return true;  // all there was
+            break;  // all there was
         }
     }
+    ProcessFrames(oConnection);
     return true;
 }
 
@@ -282,15 +300,20 @@ void CCorvexSimServerThread::Run()
         steady_clock::time_point tNow = steady_clock::now();
         RunDueDelayed(tNow);
 
-        // Write what is queued, and close what is to be closed.
+        // Write what is queued, take up requests held back while the output
+        // was full, and close what is to be closed.
         for (size_t i = m_oConnections.size(); i-- > 0;)
         {
             CCorvexSimConnection& oConnection = *m_oConnections[i];
             bool bClose = oConnection.IsCloseRequested();
             if (!bClose)
             {
-                bClose = !Flush(oConnection, tNow, bHeld) ||
-                         (oConnection.m_bCloseWhenDrained && oConnection.GetOutputSize() == 0);
+                bClose = !Flush(oConnection, tNow, bHeld);
+                if (!bClose && oConnection.GetFramer().GetBuffered() != 0)
+                {
+                    ProcessFrames(oConnection);
+                }
+                bClose = bClose || (oConnection.m_bCloseWhenDrained && oConnection.GetOutputSize() == 0);
             }
             if (bClose)
             {
@@ -310,7 +333,7 @@ void CCorvexSimServerThread::Run()
         for (const auto& poConnection : m_oConnections)
         {
             short nEvents = 0;
-            if (!poConnection->m_bCloseWhenDrained && poConnection->GetOutputSize() < READ_PAUSE_LIMIT)
+            if (!IsReadPaused(*poConnection))
             {
                 nEvents |= POLLIN;
             }
@@ -360,9 +383,15 @@ void CCorvexSimServerThread::Run()
         for (size_t i = 0; i < nPolled; ++i)
         {
             const short nRevents = oPoll[i + 2].revents;
-            if ((nRevents & (POLLIN | POLLHUP | POLLERR)) != 0)
+            CCorvexSimConnection& oConnection = *m_oConnections[i];
+            if ((nRevents & (POLLHUP | POLLERR)) != 0 && IsReadPaused(oConnection))
             {
-                oDrop[i] = !ReadClient(*m_oConnections[i]);
+                // Nothing will be read, and nothing can be written any more.
+                oDrop[i] = true;
+            }
+            else if ((nRevents & (POLLIN | POLLHUP | POLLERR)) != 0)
+            {
+                oDrop[i] = !ReadClient(oConnection);
             }
         }
         if (oPoll[1].revents != 0)

@@ -9,9 +9,10 @@
 //   at once.
 // - Delayed answers and pauses between pieces are deadlines of the loop,
 //   not sleeps, so one slow answer holds up no other connection.
-// - A connection whose unwritten output passes READ_PAUSE_LIMIT is not read
-//   until it drains: a client that sends requests without reading the
-//   answers is held back by TCP instead of growing the queue.
+// - While a connection's unwritten output is at READ_PAUSE_LIMIT or more, its
+//   requests are neither taken from the framer nor read from the socket: a
+//   client that sends requests without reading the answers is held back by
+//   TCP, and the queue stays below the limit plus one answer.
 #pragma once
 
 #include <chrono>
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "corvexsimfault.h"
+#include "corvexsimrequestlog.h"
 #include "ludthread.h"
 #include "ludtrace.h"
 
@@ -82,6 +84,9 @@ private:
     };
 
     void AcceptClients();
+    static bool IsReadPaused(const CCorvexSimConnection& oConnection);
+    // Hands the buffered whole frames to the sim, as long as reading is not paused.
+    void ProcessFrames(CCorvexSimConnection& oConnection);
     // False when the connection is to be closed.
     bool ReadClient(CCorvexSimConnection& oConnection);
     void Apply(CCorvexSimConnection& oConnection, CCorvexSimAnswer& oAnswer);
@@ -102,6 +107,7 @@ private:
     std::vector<std::shared_ptr<CCorvexSimConnection>> m_oConnections;
     std::vector<CDelayed> m_oDelayed;
     CCorvexSimAnswer m_oAnswer;
+    CCorvexSimRequest m_oRequest;
     CCorvexSimStreamCut m_oCut;
     uint32_t m_nCutGeneration = 0;
     std::mt19937 m_oRandom;
