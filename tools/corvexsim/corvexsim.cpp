@@ -3,7 +3,6 @@
 #include "corvexsim.h"
 
 #include <arpa/inet.h>
-#include <netdb.h>
 #include <netinet/in.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -21,24 +20,12 @@
 
 namespace
 {
-// Resolves an IPv4 address text or host name; 0 or an errno value.
-int ResolveAddress(const std::string& strAddress, in_addr& oAddress)
+// An IPv4 address text, or "localhost"; 0 or an errno value. Names are not
+// looked up: that could mean a query to a name server off this machine.
+int ParseAddress(const std::string& strAddress, in_addr& oAddress)
 {
-    if (::inet_pton(AF_INET, strAddress.c_str(), &oAddress) == 1)
-    {
-        return 0;
-    }
-    addrinfo oHints{};
-    oHints.ai_family = AF_INET;
-    oHints.ai_socktype = SOCK_STREAM;
-    addrinfo* poResult = nullptr;
-    if (::getaddrinfo(strAddress.c_str(), nullptr, &oHints, &poResult) != 0 || poResult == nullptr)
-    {
-        return EADDRNOTAVAIL;
-    }
-    oAddress = reinterpret_cast<const sockaddr_in*>(poResult->ai_addr)->sin_addr;
-    ::freeaddrinfo(poResult);
-    return 0;
+    const char* pszAddress = strAddress == "localhost" ? "127.0.0.1" : strAddress.c_str();
+    return ::inet_pton(AF_INET, pszAddress, &oAddress) == 1 ? 0 : EINVAL;
 }
 }  // namespace
 
@@ -71,10 +58,10 @@ int CCorvexSim::Start(const std::string& strAddress, uint16_t nPort)
     sockaddr_in oAddress{};
     oAddress.sin_family = AF_INET;
     oAddress.sin_port = htons(nPort);
-    int nError = ResolveAddress(strAddress, oAddress.sin_addr);
+    int nError = ParseAddress(strAddress, oAddress.sin_addr);
     if (nError != 0)
     {
-        LUD_TRACE(m_oTrace, CLudTrace::ERROR, "address " << strAddress << " cannot be resolved" << LUD_FILE_LINE);
+        LUD_TRACE(m_oTrace, CLudTrace::ERROR, "address " << strAddress << " is no IPv4 address" << LUD_FILE_LINE);
         return nError;
     }
     const int nListen = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
@@ -495,29 +482,35 @@ void CCorvexSim::OnFrame(CCorvexSimConnection& oConnection, const uint8_t* pFram
         return;
     }
 
+    BuildConfirmation(oRequest, oReply, bFault ? &oFault : nullptr, oAnswer);
+}
+
+void CCorvexSim::BuildConfirmation(const CCorvexSimRequest& oRequest, CCorvexSimReply& oReply,
+                                   const CCorvexSimFault* poFault, CCorvexSimAnswer& oAnswer)
+{
     uint16_t nWord = static_cast<uint16_t>(oRequest.m_nCommand | CGatewayTelegram::CONFIRMATION_BIT);
     int16_t nNumber = oRequest.m_nNumber;
     uint8_t nReturn = oReply.m_nReturn;
     bool bEmpty = false;
-    if (bFault)
+    if (poFault != nullptr)
     {
-        if (oFault.m_nReplyCommand >= 0)
+        if (poFault->m_nReplyCommand >= 0)
         {
-            nWord = static_cast<uint16_t>(oFault.m_nReplyCommand);
+            nWord = static_cast<uint16_t>(poFault->m_nReplyCommand);
         }
-        else if (oFault.m_bWrongCommand)
+        else if (poFault->m_bWrongCommand)
         {
             nWord = static_cast<uint16_t>((oRequest.m_nCommand ^ 0x00FF) | CGatewayTelegram::CONFIRMATION_BIT);
         }
-        if (oFault.m_nReplyNumber >= 0)
+        if (poFault->m_nReplyNumber >= 0)
         {
-            nNumber = static_cast<int16_t>(static_cast<uint16_t>(oFault.m_nReplyNumber));
+            nNumber = static_cast<int16_t>(static_cast<uint16_t>(poFault->m_nReplyNumber));
         }
-        if (oFault.m_nReturnByte >= 0)
+        if (poFault->m_nReturnByte >= 0)
         {
-            nReturn = static_cast<uint8_t>(oFault.m_nReturnByte);
+            nReturn = static_cast<uint8_t>(poFault->m_nReturnByte);
         }
-        bEmpty = oFault.m_bEmptyPayload;
+        bEmpty = poFault->m_bEmptyPayload;
     }
     std::string& strPayload = oReply.m_strData;
     if (bEmpty)
@@ -535,17 +528,17 @@ void CCorvexSim::OnFrame(CCorvexSimConnection& oConnection, const uint8_t* pFram
     }
     m_oConfirmation.Set(nWord, nNumber, strPayload.data(), strPayload.size());
     m_oConfirmation.Serialize(m_strConfirmation);
-    if (bFault && oFault.m_bWrongCheck)
+    if (poFault != nullptr && poFault->m_bWrongCheck)
     {
         m_strConfirmation.back() = static_cast<char>(m_strConfirmation.back() ^ 0xFF);
     }
-    if (bFault)
+    if (poFault != nullptr)
     {
-        oAnswer.m_strBytes = oFault.m_strBefore;
-        oAnswer.m_nDelayMs = oFault.m_nDelayMs;
+        oAnswer.m_strBytes = poFault->m_strBefore;
+        oAnswer.m_nDelayMs = poFault->m_nDelayMs;
     }
     oAnswer.m_strBytes += m_strConfirmation;
-    if (bFault && oFault.m_bDuplicate)
+    if (poFault != nullptr && poFault->m_bDuplicate)
     {
         oAnswer.m_strBytes += m_strConfirmation;
     }

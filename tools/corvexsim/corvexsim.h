@@ -16,6 +16,9 @@
 //   a command without handler is answered with return byte 0xFF.
 // - A request is logged once its answer is queued (or scheduled, when
 //   delayed): a test that waited for a request in the log may rely on it.
+// - Start, Stop, StartIndications, StopIndications and WaitIndicationsDone
+//   belong to the owner's thread; everything else may be called from any
+//   thread, handlers and observers included, while the sim runs.
 #pragma once
 
 #include <atomic>
@@ -83,7 +86,7 @@ public:
     // Stops and joins every thread and closes every connection.
     ~CCorvexSim();
 
-    // Listens on strAddress (IPv4 text or host name) and nPort (0: a free port
+    // Listens on strAddress (IPv4 text, or "localhost") and nPort (0: a free port
     // chosen by the system, see GetPort). 0 on success, else an errno value.
     int Start(const std::string& strAddress, uint16_t nPort);
     // Ends the indication stream and the serving thread and closes all
@@ -175,6 +178,9 @@ private:
     // already queued.
     void OnFrame(CCorvexSimConnection& oConnection, const uint8_t* pFrame, size_t nLength, CCorvexSimAnswer& oAnswer,
                  CCorvexSimRequest& oRequest);
+    // The confirmation of a handled request, spoiled as the fault (or null) says.
+    void BuildConfirmation(const CCorvexSimRequest& oRequest, CCorvexSimReply& oReply, const CCorvexSimFault* poFault,
+                           CCorvexSimAnswer& oAnswer);
     bool TakeFault(uint16_t nCommand, CCorvexSimFault& oFault);
     // Logs the request and calls the request observer.
     void Record(CCorvexSimRequest& oRequest);

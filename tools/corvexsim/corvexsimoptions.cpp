@@ -333,7 +333,7 @@ std::string CCorvexSimOptions::Usage(const char* pszProgram)
                "Stand-in Corvex gateway: answers OPEN, CLOSE, restart, INFO, STATUS, READ DIGITAL and\n"
                "WRITE DIGITAL on each port, and sends indications at a rate. Ctrl+C ends it.\n"
                "\n"
-               "  --address A             listen address (default 127.0.0.1)\n"
+               "  --address A             IPv4 listen address (default 127.0.0.1)\n"
                "  --port P[,P...]         port(s), one gateway port each; 0 = any free port\n"
                "                          (default 4999 + device type, 5001 for CAN)\n"
                "  --type N                device type (default 2, CAN)\n"

@@ -55,9 +55,16 @@ TEST(CorvexSimListen, FixedPortIsUsedAndABusyOneRefused)
 TEST(CorvexSimListen, BadAddressIsRefused)
 {
     CCorvexSim oSim;
-    EXPECT_NE(oSim.Start("no.such.host.invalid", 0), 0);
-    EXPECT_NE(oSim.Start("10.255.255.1", 0), 0);  // not an address of this machine
-    EXPECT_FALSE(oSim.IsRunning());
+    // Names are not looked up.
+    for (const char* pszAddress : {"127.0.0.300", "", "gateway.example", "::1"})
+    {
+        SCOPED_TRACE(pszAddress);
+        EXPECT_EQ(oSim.Start(pszAddress, 0), EINVAL);
+        EXPECT_FALSE(oSim.IsRunning());
+    }
+    ASSERT_EQ(oSim.Start("localhost", 0), 0);
+    CTestClient oClient;
+    EXPECT_TRUE(oClient.Connect("127.0.0.1", oSim.GetPort()));
 }
 
 TEST_F(CorvexSimLife, SeveralClientsAreAnsweredEachOnItsOwn)
