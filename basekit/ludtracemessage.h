@@ -18,6 +18,7 @@ public:
     void Set(int32_t nLevel, int32_t nSourceId, const char* pszText);
 
     const CLudLocalTime& GetTime() const { return m_oTime; }
+    void SetTime(const CLudLocalTime& oTime) { m_oTime = oTime; }
     int32_t GetSourceId() const { return m_nSourceId; }
     const std::string& GetText() const { return m_strText; }
     int32_t GetLevel() const { return m_nLevel; }

@@ -4,6 +4,9 @@
 #include <iostream>
 
 #include "ludnew.h"
+#include "ludpath.h"
+#include "ludstring.h"
+#include "ludtraceconfig.h"
 #include "ludtraceserveraccess.h"
 #include "ludtraceserverthread.h"
 #include "ludtracesettings.h"
@@ -207,10 +210,85 @@ int32_t CLudTraceServer::LevelToMask(uint32_t nLevel)
     return nResult;
 }
 
-bool CLudTraceServer::IsClassOptionSet(const char*, const char*)
+void CLudTraceServer::LoadConfig()
 {
-    // Trace.ini is read by the configuration; without one no option is set.
-    return false;
+    LoadConfig(GetModuleDirectory() + "Trace.ini");
+}
+
+void CLudTraceServer::LoadConfig(const std::string& strFileName)
+{
+    {
+        CLudLock oLock(m_oSettingsMutex);
+        m_strConfigFileName = strFileName;
+    }
+    CLudTraceConfig oConfig(this, strFileName);
+    oConfig.Exchange(CLudOptionExchange::MODE_READ);
+}
+
+std::string CLudTraceServer::GetConfigFileName()
+{
+    CLudLock oLock(m_oSettingsMutex);
+    if (m_strConfigFileName.empty())
+    {
+        m_strConfigFileName = GetModuleDirectory() + "Trace.ini";
+    }
+    return m_strConfigFileName;
+}
+
+bool CLudTraceServer::IsClassOptionSet(const char* pszKey, const char* pszClassName)
+{
+    if (pszKey == nullptr || pszClassName == nullptr)
+    {
+        return false;
+    }
+    CLudOptionExchange oConfig(GetConfigFileName().c_str(), CLudOptionExchange::LOCATION_AS_GIVEN);
+    const std::string strSection = std::string("Trace-") + pszClassName;
+    int32_t nValue = 0;
+    return FromString(nValue, Trim(oConfig.GetValue(strSection.c_str(), pszKey, "0"))) && nValue == 1;
+}
+
+void CLudTraceServer::GetSettings(CLudTraceSettings& oSettings)
+{
+    oSettings.m_nMask = m_nMask.load();
+    oSettings.m_bConsoleOutput = m_bConsoleOutput.load();
+    oSettings.m_bMonitorOn = m_bMonitorOn.load();
+    oSettings.m_bSaveMsg = m_bSaveMsg.load();
+    CLudLock oLock(m_oSettingsMutex);
+    oSettings.m_strIPAddress = m_strIPAddress;
+    oSettings.m_nPort = m_nPort;
+    oSettings.m_nMaxConnections = m_nMaxConnections;
+    oSettings.m_nReserveConnections = m_nReserveConnections;
+    oSettings.m_strUser = m_strUser;
+    oSettings.m_strPassword = m_strPassword;
+}
+
+void CLudTraceServer::ApplySettings(const CLudTraceSettings& oSettings)
+{
+    m_bConsoleOutput.store(oSettings.m_bConsoleOutput);
+    m_bMonitorOn.store(oSettings.m_bMonitorOn);
+    m_bSaveMsg.store(oSettings.m_bSaveMsg);
+    {
+        CLudLock oLock(m_oSettingsMutex);
+        m_strIPAddress = oSettings.m_strIPAddress;
+        m_nPort = oSettings.m_nPort;
+        m_nMaxConnections = oSettings.m_nMaxConnections;
+        m_nReserveConnections = oSettings.m_nReserveConnections;
+    }
+    SetCredentials(oSettings.m_strUser, oSettings.m_strPassword);
+}
+
+void CLudTraceServer::SetCredentials(const std::string& strUser, const std::string& strPassword)
+{
+    CLudLock oLock(m_oSettingsMutex);
+    m_strUser = strUser;
+    m_strPassword = strPassword;
+}
+
+void CLudTraceServer::GetCredentials(std::string& strUser, std::string& strPassword)
+{
+    CLudLock oLock(m_oSettingsMutex);
+    strUser = m_strUser;
+    strPassword = m_strPassword;
 }
 
 bool CLudTraceServer::Broadcast(const CLudTraceMessage&, const std::string&)

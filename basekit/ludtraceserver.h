@@ -23,6 +23,7 @@
 #include "ludmutex.h"
 #include "ludtrace.h"
 #include "ludtracemessage.h"
+#include "ludtracesettings.h"
 
 class CLudTraceServerThread;
 class CLudTraceServerContainer;
@@ -87,8 +88,19 @@ public:
     int32_t FindIdByClassName(const std::string& strClassName);
     static int32_t LevelToMask(uint32_t nLevel);
 
+    // Reads Trace.ini of the program directory (or the given file) into the server.
+    void LoadConfig();
+    void LoadConfig(const std::string& strFileName);
+    // The Trace.ini that LoadConfig reads and IsClassOptionSet asks.
+    std::string GetConfigFileName();
     // True when the key in section "Trace-<class name>" of Trace.ini reads 1.
     virtual bool IsClassOptionSet(const char* pszKey, const char* pszClassName);
+
+    // Output flags, monitor address and login (the mask is not part of it).
+    void GetSettings(CLudTraceSettings& oSettings);
+    void ApplySettings(const CLudTraceSettings& oSettings);
+    void SetCredentials(const std::string& strUser, const std::string& strPassword);
+    void GetCredentials(std::string& strUser, std::string& strPassword);
 
     bool Broadcast(const CLudTraceMessage& oEntry, const std::string& strSource);
     void StartMonitor();
@@ -123,6 +135,8 @@ private:
     std::map<int32_t, CChannelEntry> m_oChannels;
     CLudMutex m_oChannelMutex;
     std::atomic<int32_t> m_nRefCount{0};
+    CLudMutex m_oSettingsMutex;  // guards the monitor settings below and the config file name
+    std::string m_strConfigFileName;
     std::string m_strIPAddress;
     int32_t m_nPort = 0;
     uint32_t m_nMaxConnections = 0;

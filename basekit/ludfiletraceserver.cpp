@@ -1,0 +1,78 @@
+// Daily trace files.
+//
+// Notes: the file follows the date of each entry, not the time it is written;
+// a failed open loses the line silently and the next line tries again. Only
+// the writer thread calls Write, so the file needs no lock.
+#include "ludfiletraceserver.h"
+
+#include <iomanip>
+#include <sstream>
+
+namespace
+{
+CLudLocalTime DayOf(const CLudTime& oTime)
+{
+    return CLudLocalTime(oTime.GetDay(), oTime.GetMonth(), oTime.GetYear(), 0, 0, 0, 0, 0);
+}
+}
+
+CLudFileTraceServer::CLudFileTraceServer(const char* pszDirectory, const char* pszExtension,
+                                         const STimings& oTimings)
+    : CLudTraceServer(oTimings),
+      m_oDay(DayOf(CLudLocalTime::Now())),
+      m_strDirectory(pszDirectory != nullptr ? pszDirectory : ""),
+      m_strExtension(pszExtension != nullptr ? pszExtension : ".log")
+{
+}
+
+CLudFileTraceServer::~CLudFileTraceServer()
+{
+    // The last batch still goes through this class's Write.
+    Shutdown();
+    if (m_oFile.is_open())
+    {
+        m_oFile.close();
+    }
+}
+
+std::string CLudFileTraceServer::GetFileName(const CLudTime& oDay) const
+{
+    std::ostringstream oName;
+    oName << m_strDirectory << "Trace" << std::setfill('0') << std::setw(4) << oDay.GetYear() << std::setw(2)
+          << oDay.GetMonth() << std::setw(2) << oDay.GetDay() << m_strExtension;
+    return oName.str();
+}
+
+bool CLudFileTraceServer::Write(const CLudTraceMessage& oEntry, const std::string& strSource)
+{
+    return Write(oEntry, strSource.c_str());
+}
+
+bool CLudFileTraceServer::Write(const CLudTraceMessage& oEntry, const char* pszSource)
+{
+    const CLudLocalTime oDay = DayOf(oEntry.GetTime());
+    if (oDay.GetTicks() != m_oDay.GetTicks())
+    {
+        m_oDay = oDay;
+        if (m_oFile.is_open())
+        {
+            m_oFile.close();
+        }
+    }
+    if (!m_oFile.is_open())
+    {
+        m_oFile.clear();
+        m_oFile.open(GetFileName(m_oDay), std::ios::out | std::ios::app);
+        if (!m_oFile.is_open())
+        {
+            return true;
+        }
+    }
+    m_oFile << oEntry.Format(pszSource != nullptr ? pszSource : "Unknown ", '\t') << '\n';
+    m_oFile.flush();
+    if (m_oFile.fail())
+    {
+        m_oFile.close();  // reopened by the next line
+    }
+    return true;
+}

@@ -1,0 +1,31 @@
+// The trace server that writes every entry as one line to one file per day:
+// <directory>Trace<YYYYMMDD><extension>.
+#pragma once
+
+#include <fstream>
+#include <string>
+
+#include "ludlocaltime.h"
+#include "ludtraceserver.h"
+
+class CLudFileTraceServer : public CLudTraceServer
+{
+public:
+    // A null directory is empty (the working directory); a null extension is ".log".
+    CLudFileTraceServer(const char* pszDirectory, const char* pszExtension,
+                        const STimings& oTimings = STimings());
+    ~CLudFileTraceServer() override;
+
+    bool Write(const CLudTraceMessage& oEntry, const std::string& strSource) override;
+    // As Write; a null source name prints "Unknown ".
+    bool Write(const CLudTraceMessage& oEntry, const char* pszSource);
+
+    // File name of the trace file of the given day.
+    std::string GetFileName(const CLudTime& oDay) const;
+
+private:
+    CLudLocalTime m_oDay;
+    std::string m_strDirectory;
+    std::string m_strExtension;
+    std::ofstream m_oFile;
+};

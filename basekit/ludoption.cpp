@@ -1,0 +1,10 @@
+// The two bases of option handling: option sources and option targets.
+#include "ludoption.h"
+
+CLudOptionTarget::~CLudOptionTarget() = default;
+
+CLudOptionSource::~CLudOptionSource() = default;
+
+void CLudOptionSource::OnExchange(CLudOptionTarget& /*oTarget*/)
+{
+}

@@ -1,0 +1,121 @@
+// Daily trace files: names, line format, day changes, appending, failures.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "ludfiletraceserver.h"
+#include "ludtraceserveraccess.h"
+
+namespace
+{
+class CTraceFiles : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        char szTemplate[] = "/tmp/tracefilesXXXXXX";
+        ASSERT_NE(mkdtemp(szTemplate), nullptr);
+        m_strDir = std::string(szTemplate) + "/";
+    }
+    void TearDown() override
+    {
+        const std::string strCommand = "rm -rf '" + m_strDir + "'";
+        (void)!system(strCommand.c_str());
+    }
+    std::string Read(const std::string& strName)
+    {
+        std::ifstream oIn(m_strDir + strName);
+        std::stringstream oText;
+        oText << oIn.rdbuf();
+        return oText.str();
+    }
+    static SLudTraceTimings Fast()
+    {
+        SLudTraceTimings oTimings;
+        oTimings.m_nWriterWaitMs = 20;
+        oTimings.m_nShutdownPollMs = 1;
+        return oTimings;
+    }
+    static CLudTraceMessage Entry(int nDay, int nMonth, int nYear, int nHour, int nMinute, int nSecond, int nMs,
+                                  int32_t nLevel, const char* pszText)
+    {
+        CLudTraceMessage oEntry(nLevel, 1, pszText);
+        oEntry.SetTime(CLudLocalTime(nDay, nMonth, nYear, nHour, nMinute, nSecond, nMs, 1));
+        return oEntry;
+    }
+
+    std::string m_strDir;
+};
+}  // namespace
+
+TEST_F(CTraceFiles, LineFormatAndFileName)
+{
+    CLudFileTraceServer oServer(m_strDir.c_str(), ".can.log", Fast());
+    oServer.Write(Entry(13, 12, 2026, 14, 5, 9, 123, 0x01, "abc"), "Dev1/CLudTCPIPBase");
+    EXPECT_EQ(oServer.GetFileName(CLudTime(13, 12, 2026, 0, 0, 0, 0, 0, 0)), m_strDir + "Trace20261213.can.log");
+    EXPECT_EQ(Read("Trace20261213.can.log"), "13.12.2026 14:05:09.123\tERROR\tDev1/CLudTCPIPBase\tabc\n");
+}
+
+TEST_F(CTraceFiles, NullExtensionAndNullSource)
+{
+    CLudFileTraceServer oServer(m_strDir.c_str(), nullptr, Fast());
+    oServer.Write(Entry(1, 2, 2025, 0, 0, 0, 0, 0x04, "x"), static_cast<const char*>(nullptr));
+    oServer.Write(Entry(1, 2, 2025, 0, 0, 0, 1, 0x04, "y"), std::string());
+    EXPECT_EQ(Read("Trace20250201.log"),
+              "01.02.2025 00:00:00.000\tINFO\tUnknown \tx\n01.02.2025 00:00:00.001\tINFO\t\ty\n");
+}
+
+TEST_F(CTraceFiles, EntriesGoToTheFileOfTheirOwnDay)
+{
+    CLudFileTraceServer oServer(m_strDir.c_str(), ".log", Fast());
+    oServer.Write(Entry(31, 12, 2026, 23, 59, 59, 999, 0x01, "old year"), "a/B");
+    oServer.Write(Entry(1, 1, 2027, 0, 0, 0, 0, 0x01, "new year"), "a/B");
+    oServer.Write(Entry(31, 12, 2026, 23, 59, 59, 999, 0x01, "late"), "a/B");
+    EXPECT_EQ(Read("Trace20261231.log"),
+              "31.12.2026 23:59:59.999\tERROR\ta/B\told year\n31.12.2026 23:59:59.999\tERROR\ta/B\tlate\n");
+    EXPECT_EQ(Read("Trace20270101.log"), "01.01.2027 00:00:00.000\tERROR\ta/B\tnew year\n");
+}
+
+TEST_F(CTraceFiles, ExistingFileIsAppendedTo)
+{
+    {
+        std::ofstream oOut(m_strDir + "Trace20260301.log");
+        oOut << "earlier line\n";
+    }
+    CLudFileTraceServer oServer(m_strDir.c_str(), ".log", Fast());
+    oServer.Write(Entry(1, 3, 2026, 8, 0, 0, 0, 0x02, "later"), "n/C");
+    EXPECT_EQ(Read("Trace20260301.log"), "earlier line\n01.03.2026 08:00:00.000\tWARNING\tn/C\tlater\n");
+}
+
+TEST_F(CTraceFiles, UnwritableDirectoryLosesLinesUntilItExists)
+{
+    const std::string strSub = m_strDir + "later/";
+    CLudFileTraceServer oServer(strSub.c_str(), ".log", Fast());
+    EXPECT_TRUE(oServer.Write(Entry(2, 3, 2026, 8, 0, 0, 0, 0x01, "lost"), "n/C"));
+    ASSERT_EQ(mkdir(strSub.c_str(), 0755), 0);
+    EXPECT_TRUE(oServer.Write(Entry(2, 3, 2026, 8, 0, 0, 1, 0x01, "kept"), "n/C"));
+    EXPECT_EQ(Read("later/Trace20260302.log"), "02.03.2026 08:00:00.001\tERROR\tn/C\tkept\n");
+}
+
+TEST_F(CTraceFiles, ChannelTracesReachTodaysFileThroughTheWriter)
+{
+    auto poServer = std::make_unique<CLudFileTraceServer>(m_strDir.c_str(), ".log", Fast());
+    poServer->SetSaveMsg(true);
+    SetTraceServer(poServer.get());
+    const CLudLocalTime oNow = CLudLocalTime::Now();
+    {
+        CLudTrace oChannel("CLudTCPIPBase", "Dev1");
+        oChannel.Trace(CLudTrace::ERROR, "through the writer");
+    }
+    poServer.reset();  // shutdown writes the last batch
+    char szName[32];
+    snprintf(szName, sizeof(szName), "Trace%04d%02d%02d.log", int(oNow.GetYear()), int(oNow.GetMonth()),
+             int(oNow.GetDay()));
+    const std::string strText = Read(szName);
+    EXPECT_NE(strText.find("\tERROR\tDev1/CLudTCPIPBase\tthrough the writer\n"), std::string::npos) << strText;
+}

@@ -1,0 +1,33 @@
+// The ini document reports a failed save on its trace channel; the capturing
+// trace server writes on its own thread, hence a threaded test.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "capturetraceserver.h"
+#include "ludoptionexchange.h"
+
+TEST(OptionExchangeTrace, FailedSaveIsTracedAsError)
+{
+    char szTemplate[] = "/tmp/optionexchange_mt_test.XXXXXX";
+    ASSERT_NE(nullptr, ::mkdtemp(szTemplate));
+    const std::string strFile = std::string(szTemplate) + "/missing/settings.ini";
+
+    CCaptureTraceServer oServer;
+    oServer.SetMask(CLudTrace::ERROR | CLudTrace::WARNING);
+    CPublishedServer oPublished(oServer);
+
+    CLudOptionExchange oExchange(strFile.c_str(), CLudOptionExchange::LOCATION_AS_GIVEN);
+    EXPECT_FALSE(oExchange.SetValue("A", "k", "1"));
+
+    const auto oLines = oServer.WaitForLines(1);
+    ASSERT_EQ(1u, oLines.size());
+    EXPECT_EQ(CLudTrace::ERROR, oLines[0].m_nLevel);
+    EXPECT_NE(std::string::npos, oLines[0].m_strSource.find("CLudIniDocument")) << oLines[0].m_strSource;
+    EXPECT_EQ("Ini-Datei " + strFile + " konnte nicht gespeichert werden: No such file or directory",
+              oLines[0].m_strText);
+    ::rmdir(szTemplate);
+}

@@ -1,0 +1,231 @@
+// The application frame end to end: the demo program runs in a temporary
+// directory with its own Trace.ini; signals go to the child, not the runner.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ludlocaltime.h"
+
+extern char** environ;
+
+namespace
+{
+class CDemoDirectory : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        char szTemplate[] = "/tmp/ludframedemoXXXXXX";
+        ASSERT_NE(mkdtemp(szTemplate), nullptr);
+        m_strDir = std::string(szTemplate) + "/";
+        m_strProgram = m_strDir + "ludframedemo";
+        std::ifstream oIn(LUDFRAMEDEMO_PATH, std::ios::binary);
+        std::ofstream oOut(m_strProgram, std::ios::binary);
+        oOut << oIn.rdbuf();
+        oOut.close();
+        ASSERT_EQ(chmod(m_strProgram.c_str(), 0755), 0);
+        WriteFile("Trace.ini", "[Trace]\nDebug=1\nError=1\nInfo=1\nWarning=1\nSaveMsg=1\n");
+    }
+
+    void TearDown() override
+    {
+        std::string strCommand = "rm -rf '" + m_strDir + "'";
+        (void)!system(strCommand.c_str());
+    }
+
+    void WriteFile(const std::string& strName, const std::string& strText)
+    {
+        std::ofstream oOut(m_strDir + strName);
+        oOut << strText;
+    }
+
+    std::string ReadFile(const std::string& strName)
+    {
+        std::ifstream oIn(m_strDir + strName);
+        std::stringstream oText;
+        oText << oIn.rdbuf();
+        return oText.str();
+    }
+
+    // Today's trace file; the run may straddle midnight, so both days are read.
+    std::string TraceText(const CLudLocalTime& oBefore)
+    {
+        std::string strText;
+        for (const CLudLocalTime& oDay : {oBefore, CLudLocalTime::Now()})
+        {
+            char szName[32];
+            snprintf(szName, sizeof(szName), "Trace%04d%02d%02d.log", int(oDay.GetYear()), int(oDay.GetMonth()),
+                     int(oDay.GetDay()));
+            strText += ReadFile(szName);
+            if (oBefore.GetDay() == CLudLocalTime::Now().GetDay())
+            {
+                break;
+            }
+        }
+        return strText;
+    }
+
+    pid_t Spawn(const std::vector<std::string>& oArguments, const std::string& strStdout)
+    {
+        std::vector<char*> oArgv;
+        oArgv.push_back(const_cast<char*>(m_strProgram.c_str()));
+        for (const std::string& strArgument : oArguments)
+        {
+            oArgv.push_back(const_cast<char*>(strArgument.c_str()));
+        }
+        oArgv.push_back(nullptr);
+        posix_spawn_file_actions_t oActions;
+        posix_spawn_file_actions_init(&oActions);
+        posix_spawn_file_actions_addopen(&oActions, 1, (m_strDir + strStdout).c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0644);
+        posix_spawn_file_actions_addopen(&oActions, 2, (m_strDir + strStdout + ".err").c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        pid_t nPid = -1;
+        const int nRc = posix_spawn(&nPid, m_strProgram.c_str(), &oActions, nullptr, oArgv.data(), environ);
+        posix_spawn_file_actions_destroy(&oActions);
+        return nRc == 0 ? nPid : -1;
+    }
+
+    static int WaitExit(pid_t nPid)
+    {
+        int nStatus = 0;
+        if (waitpid(nPid, &nStatus, 0) != nPid || !WIFEXITED(nStatus))
+        {
+            return -1000 - (WIFSIGNALED(nStatus) ? WTERMSIG(nStatus) : 0);
+        }
+        return WEXITSTATUS(nStatus);
+    }
+
+    bool WaitForOutput(const std::string& strName, const std::string& strText)
+    {
+        const auto oDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (std::chrono::steady_clock::now() < oDeadline)
+        {
+            if (ReadFile(strName).find(strText) != std::string::npos)
+            {
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    }
+
+    std::string m_strDir;
+    std::string m_strProgram;
+};
+
+size_t Count(const std::string& strText, const std::string& strWhat)
+{
+    size_t nCount = 0;
+    for (size_t nPos = strText.find(strWhat); nPos != std::string::npos; nPos = strText.find(strWhat, nPos + 1))
+    {
+        ++nCount;
+    }
+    return nCount;
+}
+}  // namespace
+
+TEST_F(CDemoDirectory, RunWritesStartAndEndLinesToTheDailyFile)
+{
+    const CLudLocalTime oBefore = CLudLocalTime::Now();
+    const pid_t nPid = Spawn({"-trace", "hello", "free1", "free2"}, "out.txt");
+    ASSERT_GT(nPid, 0);
+    EXPECT_EQ(WaitExit(nPid), 0);
+    const std::string strTrace = TraceText(oBefore);
+    EXPECT_NE(strTrace.find("\tINFO\t/CLudBaseApplication\tAnwendung ludframedemo wird gestartet.\n"),
+              std::string::npos)
+        << strTrace;
+    EXPECT_NE(strTrace.find("\tINFO\t/CLudBaseApplication\tAnwendung ludframedemo wird beendet.\n"),
+              std::string::npos);
+    EXPECT_NE(strTrace.find("\tERROR\t/CLudBaseApplication\thello\n"), std::string::npos);
+    EXPECT_NE(strTrace.find("ludframedemo Kommandozeilenargumente: -trace hello free1 free2 \tFile "),
+              std::string::npos);
+    EXPECT_LT(strTrace.find("wird gestartet."), strTrace.find("wird beendet."));
+    // The program path is the first free argument; -trace and its value are not free.
+    EXPECT_EQ(ReadFile("out.txt"), "ludframedemo arguments: [" + m_strProgram + "][free1][free2]\n");
+}
+
+TEST_F(CDemoDirectory, ConsoleOutputWritesBlankSeparatedLinesToStandardError)
+{
+    WriteFile("Trace.ini", "[Trace]\nError=1\nInfo=1\nConsoleOutput=1\n");
+    const CLudLocalTime oBefore = CLudLocalTime::Now();
+    const pid_t nPid = Spawn({"-trace", "console-text"}, "out.txt");
+    ASSERT_GT(nPid, 0);
+    EXPECT_EQ(WaitExit(nPid), 0);
+    const std::string strConsole = ReadFile("out.txt.err");
+    EXPECT_NE(strConsole.find(" ERROR /CLudBaseApplication console-text\n"), std::string::npos) << strConsole;
+    EXPECT_NE(strConsole.find(" INFO /CLudBaseApplication Anwendung ludframedemo wird beendet.\n"),
+              std::string::npos);
+    EXPECT_EQ(TraceText(oBefore), "");  // SaveMsg is off
+}
+
+TEST_F(CDemoDirectory, NoTraceIniWritesNoFile)
+{
+    ASSERT_EQ(unlink((m_strDir + "Trace.ini").c_str()), 0);
+    const pid_t nPid = Spawn({"-trace", "lost"}, "out.txt");
+    ASSERT_GT(nPid, 0);
+    EXPECT_EQ(WaitExit(nPid), 0);
+    const CLudLocalTime oNow = CLudLocalTime::Now();
+    EXPECT_EQ(TraceText(oNow), "");
+}
+
+TEST_F(CDemoDirectory, FailedInitInstanceStillWritesStartButSkipsMain)
+{
+    const CLudLocalTime oBefore = CLudLocalTime::Now();
+    const pid_t nPid = Spawn({"-noinit", "-trace", "from main"}, "out.txt");
+    ASSERT_GT(nPid, 0);
+    EXPECT_EQ(WaitExit(nPid), 0);
+    const std::string strTrace = TraceText(oBefore);
+    EXPECT_EQ(Count(strTrace, "wird gestartet."), 1u);
+    EXPECT_EQ(strTrace.find("\tfrom main\n"), std::string::npos) << strTrace;
+    EXPECT_EQ(ReadFile("out.txt"), "");
+}
+
+TEST_F(CDemoDirectory, SignalsEndTheProcessWithTheirExitCodes)
+{
+    struct Case
+    {
+        int nSignal;
+        int nExitCode;
+    };
+    const Case kCases[] = {{SIGINT, 0}, {SIGTERM, 0}};
+    for (const Case& c : kCases)
+    {
+        const std::string strClean = "rm -f '" + m_strDir + "'Trace*.log";
+        ASSERT_EQ(system(strClean.c_str()), 0);
+        const CLudLocalTime oBefore = CLudLocalTime::Now();
+        const std::string strOut = "out" + std::to_string(c.nSignal) + ".txt";
+        const pid_t nPid = Spawn({"-wait"}, strOut);
+        ASSERT_GT(nPid, 0);
+        ASSERT_TRUE(WaitForOutput(strOut, "waiting for a signal"));
+        ASSERT_EQ(kill(nPid, c.nSignal), 0);
+        EXPECT_EQ(WaitExit(nPid), c.nExitCode) << c.nSignal;
+        const std::string strTrace = TraceText(oBefore);
+        const std::string strWarning = "\tWARNING\tGlobal/-\tSignal-Handler: Signal " + std::to_string(c.nSignal) +
+                                       " aufgetreten. Die Anwendung wird beendet.\n";
+        EXPECT_EQ(Count(strTrace, strWarning), 1u) << strTrace;
+        // The signal path stops the trace server but does not destroy the application.
+        EXPECT_EQ(Count(strTrace, "wird beendet."), 1u);  // only the warning's own text
+        EXPECT_EQ(strTrace.find("Anwendung ludframedemo wird beendet."), std::string::npos);
+    }
+}
+
+TEST_F(CDemoDirectory, AbortEndsWithExitCodeThree)
+{
+    const pid_t nPid = Spawn({"-abort"}, "out.txt");
+    ASSERT_GT(nPid, 0);
+    EXPECT_EQ(WaitExit(nPid), 3);
+}
