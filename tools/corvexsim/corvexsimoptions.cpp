@@ -294,6 +294,13 @@ bool CCorvexSimOptions::Parse(const std::vector<std::string>& oArguments, std::s
             }
             m_nIndicationCount = nValue;
         }
+        else if (const CCorvexSimKindOptions::EParse eKind = m_oKinds.Parse(strName, strValue, strError))
+        {
+            if (eKind == CCorvexSimKindOptions::BAD)
+            {
+                return false;
+            }
+        }
         else
         {
             strError = "unknown option: " + strName;
@@ -317,7 +324,7 @@ bool CCorvexSimOptions::Parse(const std::vector<std::string>& oArguments, std::s
     {
         m_oInfo.m_nDeviceID = static_cast<uint8_t>(m_nDeviceType);
     }
-    if (m_oPorts.empty() && !m_bHelp)
+    if (m_oPorts.empty() && m_oKinds.m_oPorts.empty() && !m_bHelp)
     {
         // A gateway's first port: 4999 + device type (5001 for CAN).
         m_oPorts.push_back(static_cast<uint16_t>(4999 + m_nDeviceType));
@@ -352,7 +359,8 @@ std::string CCorvexSimOptions::Usage(const char* pszProgram)
                "                          8 data bytes, counter in the first four)\n"
                "  --counter-offset K      payload offset of a running 32-bit count (-1 = none)\n"
                "  --indication-count N    stop after N indications (default: never)\n"
-               "  --quiet, -q             do not print requests and connections\n"
-               "  --help, -h              this text\n";
+               "  --quiet, -q             do not print requests and connections\n";
+    strText += CCorvexSimKindOptions::Usage();
+    strText += "  --help, -h              this text\n";
     return strText;
 }

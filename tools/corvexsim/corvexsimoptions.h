@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "corvexsimdevice.h"
+#include "corvexsimkindoptions.h"
 
 class CCorvexSimOptions
 {
@@ -32,6 +33,8 @@ public:
     uint64_t m_nIndicationCount = 0;
     bool m_bQuiet = false;
     bool m_bHelp = false;
+    // Ports of the analog/digital, I2C, SPI and flash programmer kinds.
+    CCorvexSimKindOptions m_oKinds;
 
     // Parses the arguments after the program name. False with a message in
     // strError on an unknown option, a missing or bad value.

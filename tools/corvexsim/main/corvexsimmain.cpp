@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "corvexsim.h"
+#include "corvexsimkinds.h"
 #include "corvexsimoptions.h"
 #include "ludnew.h"
 
@@ -53,7 +54,7 @@ const char* CommonCommandName(const CCorvexSim& oSim, uint16_t nCommand)
             return oName.pszName;
         }
     }
-    return "";
+    return (nCommand >> 8) == oSim.GetDeviceType() ? CCorvexSimKinds::GetCommandName(nCommand) : "";
 }
 
 std::string DescribeRequest(const CCorvexSim& oSim, const CCorvexSimRequest& oRequest)
@@ -110,11 +111,33 @@ int main(int argc, char** argv)
     sigaddset(&oSignals, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &oSignals, nullptr);
 
-    std::vector<std::unique_ptr<CCorvexSim>> oSims;
+    // The ports of --type first (they alone stream indications), then those
+    // of the other kinds.
+    std::vector<CCorvexSimKindOptions::CKindPort> oPorts;
     for (const uint16_t nPort : oOptions.m_oPorts)
     {
-        std::unique_ptr<CCorvexSim> poSim(LUD_NEW CCorvexSim(oOptions.m_nDeviceType));
-        poSim->SetDeviceInfo(oOptions.m_oInfo);
+        oPorts.push_back({oOptions.m_nDeviceType, nPort});
+    }
+    oPorts.insert(oPorts.end(), oOptions.m_oKinds.m_oPorts.begin(), oOptions.m_oKinds.m_oPorts.end());
+    std::vector<std::unique_ptr<CCorvexSim>> oSims;
+    std::vector<std::unique_ptr<CCorvexSimKinds>> oKinds;
+    for (size_t nIndex = 0; nIndex < oPorts.size(); ++nIndex)
+    {
+        const uint16_t nPort = oPorts[nIndex].m_nPort;
+        const int32_t nDeviceType = oPorts[nIndex].m_nDeviceType;
+        const bool bMainPort = nIndex < oOptions.m_oPorts.size();
+        std::unique_ptr<CCorvexSim> poSim(LUD_NEW CCorvexSim(nDeviceType));
+        CCorvexSimDeviceInfo oInfo = oOptions.m_oInfo;
+        if (!bMainPort)
+        {
+            oInfo.m_nDeviceID = static_cast<uint8_t>(nDeviceType);
+        }
+        poSim->SetDeviceInfo(oInfo);
+        if (CCorvexSimKinds::IsKind(nDeviceType))
+        {
+            oKinds.emplace_back(LUD_NEW CCorvexSimKinds(*poSim));
+            oOptions.m_oKinds.Apply(*oKinds.back());
+        }
         poSim->SetStatusText(oOptions.m_strStatus);
         poSim->SetDigitalInputs(oOptions.m_nInputs);
         poSim->SetDigitalOutputs(oOptions.m_nOutputs);
@@ -140,10 +163,10 @@ int main(int argc, char** argv)
             return 1;
         }
         std::ostringstream oText;
-        oText << "corvexsim: device type " << oOptions.m_nDeviceType << " listening on " << oOptions.m_strAddress
+        oText << "corvexsim: device type " << nDeviceType << " listening on " << oOptions.m_strAddress
               << ":" << poSim->GetPort();
         PrintLine(oText.str());
-        if (oOptions.m_nRate != 0)
+        if (oOptions.m_nRate != 0 && bMainPort)
         {
             CCorvexSimIndicationStream oStream;
             oStream.m_nCommand = oOptions.m_nIndicationCommand;
