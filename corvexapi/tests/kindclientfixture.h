@@ -1,0 +1,178 @@
+// Test helpers for the device-kind clients: a stand-in gateway of the kind
+// with its scripted replies, a connected client, the requests it sent, and
+// the trace lines it wrote (through a capturing trace server).
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "../../basekit/tests/capturetraceserver.h"
+#include "corvexsim.h"
+#include "corvexsimkinds.h"
+
+namespace kindtest
+{
+// Generous: a passing test never waits for it.
+constexpr uint32_t WAIT_MS = 20000;
+
+// "05 00 01 02" -> bytes.
+inline std::string Bytes(const char* pszHex)
+{
+    std::string strBytes;
+    int nHigh = -1;
+    for (const char* p = pszHex; *p != '\0'; ++p)
+    {
+        int nDigit = -1;
+        if (*p >= '0' && *p <= '9')
+            nDigit = *p - '0';
+        else if (*p >= 'a' && *p <= 'f')
+            nDigit = *p - 'a' + 10;
+        else if (*p >= 'A' && *p <= 'F')
+            nDigit = *p - 'A' + 10;
+        else
+            continue;
+        if (nHigh < 0)
+        {
+            nHigh = nDigit;
+        }
+        else
+        {
+            strBytes.push_back(static_cast<char>((nHigh << 4) | nDigit));
+            nHigh = -1;
+        }
+    }
+    return strBytes;
+}
+
+// Bytes -> "05 00 01 02", so that a failed comparison shows readable bytes.
+inline std::string Hex(const std::string& strBytes)
+{
+    static const char kDigits[] = "0123456789ABCDEF";
+    std::string strText;
+    for (const char c : strBytes)
+    {
+        if (!strText.empty())
+            strText.push_back(' ');
+        strText.push_back(kDigits[(static_cast<uint8_t>(c) >> 4) & 0xF]);
+        strText.push_back(kDigits[static_cast<uint8_t>(c) & 0xF]);
+    }
+    return strText;
+}
+
+inline std::string Hex(const uint8_t* pBytes, size_t nCount)
+{
+    return Hex(std::string(reinterpret_cast<const char*>(pBytes), nCount));
+}
+
+// A reply of the stand-in gateway: return byte and data, in hexadecimal.
+inline CCorvexSimReply Reply(const char* pszHex)
+{
+    const std::string strBytes = Bytes(pszHex);
+    return CCorvexSimKinds::MakeReply(static_cast<uint8_t>(strBytes.at(0)), strBytes.substr(1));
+}
+
+// The start of strLine as long as strExpected (a line with a source tail
+// is compared up to its line number).
+inline std::string Head(const std::string& strLine, const std::string& strExpected)
+{
+    return strLine.substr(0, strExpected.size());
+}
+
+// A fault for the next request only.
+inline CCorvexSimFault Once(CCorvexSimFault oFault)
+{
+    oFault.m_nTimes = 1;
+    return oFault;
+}
+
+// One gateway of the client's kind on the test's address and one connected
+// client of TClient; the client's traces go to a capturing server.
+template <class TClient>
+class CKindFixture : public ::testing::Test
+{
+protected:
+    CKindFixture(int32_t nDeviceType, const char* pszAddress)
+        : m_oSim(nDeviceType), m_oKinds(m_oSim), m_strAddress(pszAddress)
+    {
+    }
+
+    void SetUp() override
+    {
+        m_oTraces.SetMask(0x3F);
+        m_poPublished = std::make_unique<CPublishedServer>(m_oTraces);
+        ASSERT_EQ(m_oSim.Start(m_strAddress, 0), 0);
+        ConnectClient(5000);
+    }
+
+    // A new client with this time-out in place of the old one.
+    void ConnectClient(int32_t nTimeout)
+    {
+        m_poClient.reset();
+        ASSERT_TRUE(m_oSim.WaitForConnectionCount(0, WAIT_MS));
+        m_poClient = std::make_unique<TClient>(nTimeout);
+        ASSERT_EQ(m_poClient->Connect(m_strAddress, m_oSim.GetPort()), 0);
+        ASSERT_TRUE(m_oSim.WaitForConnectionCount(1, WAIT_MS));
+    }
+
+    void TearDown() override
+    {
+        m_poClient.reset();
+        m_oSim.Stop();
+        m_poPublished.reset();
+    }
+
+    // The next request of nCommand after the last one taken; its payload.
+    // Empty and a failure when none came.
+    std::string NextPayload(uint16_t nCommand)
+    {
+        CCorvexSimRequest oRequest;
+        if (!m_oSim.GetLog().WaitForCommand(nCommand, WAIT_MS, &oRequest, m_nNextIndex))
+        {
+            ADD_FAILURE() << "no request 0x" << std::hex << nCommand;
+            return std::string();
+        }
+        m_nNextIndex = oRequest.m_nIndex + 1;
+        return oRequest.m_strPayload;
+    }
+
+    // Requests logged so far (the log lags the answer by a moment, so a
+    // test that expects none asks after a later request came).
+    uint64_t RequestCount() const { return m_oSim.GetLog().GetCount(); }
+
+    // The first trace line that starts with strStart, waiting for it; empty
+    // and a failure when none came.
+    std::string TraceLine(const std::string& strStart)
+    {
+        const auto oDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(WAIT_MS);
+        while (std::chrono::steady_clock::now() < oDeadline)
+        {
+            for (const auto& oLine : m_oTraces.Lines())
+            {
+                if (oLine.m_strText.compare(0, strStart.size(), strStart) == 0)
+                {
+                    return oLine.m_strText;
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        ADD_FAILURE() << "no trace line starting with " << strStart;
+        return std::string();
+    }
+
+    // The source tail of a file: "\tFile <name> Line ".
+    static std::string Tail(const char* pszFile) { return std::string("\tFile ") + pszFile + " Line "; }
+
+    CCaptureTraceServer m_oTraces;
+    std::unique_ptr<CPublishedServer> m_poPublished;
+    CCorvexSim m_oSim;
+    CCorvexSimKinds m_oKinds;
+    std::string m_strAddress;
+    std::unique_ptr<TClient> m_poClient;
+    uint64_t m_nNextIndex = 0;
+};
+}  // namespace kindtest
