@@ -10,6 +10,9 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
+#include <algorithm>
 
 #include "corvexclient.h"
 #include "corvexsim.h"
@@ -50,6 +53,39 @@ long ResidentKiB()
     }
     return -1;
 }
+
+// Frame extraction and parsing alone: a stream of data indications cut at
+// random points goes through the receive path without a socket.
+void BM_FrameAndParseRandomCuts(benchmark::State& oState)
+{
+    CCountingClient oClient;
+    const CGatewayTelegram oIndication(0x0203, 0, "\x23\x01\x00\x00\x00\x11\x22\x33\x44\x55\x66\x77\x88", 13);
+    std::string strStream;
+    constexpr int kTelegrams = 100000;
+    for (int i = 0; i < kTelegrams; ++i)
+    {
+        strStream += oIndication.Serialize();
+    }
+    std::vector<std::pair<size_t, uint32_t>> oBlocks;
+    uint32_t nSeed = 12345;
+    for (size_t nPos = 0; nPos < strStream.size();)
+    {
+        nSeed = nSeed * 1103515245u + 12345u;
+        const uint32_t nLength = std::min<uint32_t>(1 + (nSeed >> 16) % 1024, uint32_t(strStream.size() - nPos));
+        oBlocks.emplace_back(nPos, nLength);
+        nPos += nLength;
+    }
+    for (auto _ : oState)
+    {
+        for (const auto& oBlock : oBlocks)
+        {
+            oClient.GetTCPIPConnection().DeliverReceived(strStream.data() + oBlock.first, oBlock.second);
+        }
+    }
+    oState.SetItemsProcessed(static_cast<int64_t>(oState.iterations()) * kTelegrams);
+    oState.counters["bad"] = static_cast<double>(oClient.m_nBad.load());
+}
+BENCHMARK(BM_FrameAndParseRandomCuts)->Unit(benchmark::kMillisecond);
 
 void BM_GatewayIndicationsEndToEnd(benchmark::State& oState)
 {
