@@ -1,0 +1,70 @@
+// The device table: small integer handles, each naming one open gateway
+// connection, for the script functions and the flat C interface, which hold
+// handles instead of client objects.
+//
+// Notes:
+// - Handles count up from 1 and are never reused; a handle number is drawn
+//   before anything else, so a failed open uses one up too.
+// - Entries made by OpenDevice own their client; entries given to AddDevice
+//   stay their caller's, and the caller removes the handle before the entry
+//   or its client goes.
+// - Closing takes an entry out of the table under the table's lock and
+//   deletes the client after releasing it: deleting a client joins its read
+//   thread, which may be inside a callback that looks a handle up.
+// - The handle lock and the table lock are never held together.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "corvexclient.h"
+#include "ludmutex.h"
+
+class CDeviceEntry
+{
+public:
+    CDeviceEntry() = default;
+    CDeviceEntry(const CDeviceEntry&) = delete;
+    CDeviceEntry& operator=(const CDeviceEntry&) = delete;
+    // Deletes the client when the entry owns it.
+    ~CDeviceEntry();
+
+    CCorvexClient* m_poClient = nullptr;
+    std::string m_strAddress;
+    int32_t m_nPort = 0;
+    int32_t m_nHandle = -1;
+    int32_t m_nDeviceType = 0;
+    bool m_bOwned = false;
+};
+
+// The handle meaning "no device".
+constexpr int32_t DEVICE_HANDLE_NONE = -1;
+
+// The last handle given out (0 at start) and its lock.
+extern int32_t g_nLastDeviceHandle;
+extern CLudMutex g_oHandleMutex;
+// The table and its lock.
+extern std::map<int32_t, CDeviceEntry*> g_oDeviceMap;
+extern CLudMutex g_oDeviceMapMutex;
+
+// Creates a client of nDeviceType (1 I2C, 2 CAN, 3 SPI, 9 flash
+// programmer), connects it to strAddress at port type + index x 100 + 4999
+// (CAN: an index outside 0..3 counts as 0) and enters it under a new
+// handle. Does not send OPEN. An unknown type gives 0x910000 and leaves the
+// drawn number in nHandle; a failed connect gives its result and handle -1.
+int32_t OpenDevice(int32_t& nHandle, const std::string& strAddress, int32_t nTimeout, int32_t nDeviceType,
+                   int32_t nPortIndex, CLudTCPIPBase::ESocketType nSocketType = CLudTCPIPBase::SOCKET_TCP);
+// 0, or 0x900000 for a handle not in the table. Deletes the client only
+// when the entry owns it; does not send CLOSE.
+int32_t CloseDevice(int32_t nHandle);
+// Closes every handle, in handle order.
+void CloseAllDevices();
+// Enters the caller's entry (client, address, port and device type filled
+// in) under a new handle, written to nHandle and to the entry.
+void AddDevice(int32_t& nHandle, CDeviceEntry* poEntry);
+// The entry of a handle, or null.
+CDeviceEntry* FindDevice(int32_t nHandle);
+
+// The client behind a CAN handle: a callback CAN client carrying its handle.
+CCorvexClient* CreateCANDeviceClient(int32_t nHandle, int32_t nTimeout);
