@@ -6,7 +6,11 @@
 
 CCorvexClientAD::CCorvexClientAD(int32_t nTimeout) : CCorvexClient(DEVICE_AD, nTimeout) {}
 
-CCorvexClientAD::~CCorvexClientAD() = default;
+CCorvexClientAD::~CCorvexClientAD()
+{
+    // The connection's threads must not reach a virtual of a part already gone.
+    GetTCPIPConnection().Shutdown();
+}
 
 void CCorvexClientAD::SetName(const char* pszName)
 {

@@ -10,7 +10,11 @@
 
 CCorvexClientI2C::CCorvexClientI2C(int32_t nTimeout) : CCorvexClient(DEVICE_I2C, nTimeout) {}
 
-CCorvexClientI2C::~CCorvexClientI2C() = default;
+CCorvexClientI2C::~CCorvexClientI2C()
+{
+    // The connection's threads must not reach a virtual of a part already gone.
+    GetTCPIPConnection().Shutdown();
+}
 
 void CCorvexClientI2C::SetName(const char* pszName)
 {

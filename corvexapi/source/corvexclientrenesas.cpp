@@ -24,7 +24,11 @@ std::string HexBytes(const std::string& strBytes)
 
 CCorvexClientRenesas::CCorvexClientRenesas(int32_t nTimeout) : CCorvexClient(DEVICE_RENESAS, nTimeout) {}
 
-CCorvexClientRenesas::~CCorvexClientRenesas() = default;
+CCorvexClientRenesas::~CCorvexClientRenesas()
+{
+    // The connection's threads must not reach a virtual of a part already gone.
+    GetTCPIPConnection().Shutdown();
+}
 
 void CCorvexClientRenesas::SetName(const char* pszName)
 {

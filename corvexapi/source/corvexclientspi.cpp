@@ -9,7 +9,11 @@
 
 CCorvexClientSPI::CCorvexClientSPI(int32_t nTimeout) : CCorvexClient(DEVICE_SPI, nTimeout) {}
 
-CCorvexClientSPI::~CCorvexClientSPI() = default;
+CCorvexClientSPI::~CCorvexClientSPI()
+{
+    // The connection's threads must not reach a virtual of a part already gone.
+    GetTCPIPConnection().Shutdown();
+}
 
 void CCorvexClientSPI::SetName(const char* pszName)
 {
