@@ -52,7 +52,8 @@ extern CLudMutex g_oDeviceMapMutex;
 // programmer), connects it to strAddress at port type + index x 100 + 4999
 // (CAN: an index outside 0..3 counts as 0) and enters it under a new
 // handle. Does not send OPEN. An unknown type gives 0x910000 and leaves the
-// drawn number in nHandle; a failed connect gives its result and handle -1.
+// drawn number in nHandle; a failed connect gives its result and handle -1,
+// and so does a port outside 1..65535 (with 0x920000).
 int32_t OpenDevice(int32_t& nHandle, const std::string& strAddress, int32_t nTimeout, int32_t nDeviceType,
                    int32_t nPortIndex, CLudTCPIPBase::ESocketType nSocketType = CLudTCPIPBase::SOCKET_TCP);
 // 0, or 0x900000 for a handle not in the table. Deletes the client only
