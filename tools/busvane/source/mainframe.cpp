@@ -110,6 +110,10 @@ CMainFrame::~CMainFrame()
         delete poPane;
         poPane = nullptr;
     }
+    // The MDI menu is a popup too, outside the window's child tree; left
+    // alone, its entries would still point at the MDI client that goes now.
+    delete m_poMDIMenu;
+    m_poMDIMenu = nullptr;
     delete m_poFont;
     delete m_poMDIChildIcon;
     delete m_poToolBarShell;

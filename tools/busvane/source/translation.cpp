@@ -108,5 +108,13 @@ int CTranslation::SetLanguage(const char* pszCode)
         }
     }
     ReadMessageLocale();
+    // Selecting the domain again tells gettext that the catalogues changed;
+    // otherwise texts it looked up before keep their old language.
+    const char* pszDomain = textdomain(nullptr);
+    if (pszDomain != nullptr)
+    {
+        const std::string strDomain = pszDomain;
+        textdomain(strDomain.c_str());
+    }
     return nResult;
 }
