@@ -91,6 +91,8 @@ protected:
         posix_spawn_file_actions_init(&oActions);
         posix_spawn_file_actions_addopen(&oActions, 1, (m_strDir + strStdout).c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                          0644);
+        posix_spawn_file_actions_addopen(&oActions, 2, (m_strDir + strStdout + ".err").c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
         pid_t nPid = -1;
         const int nRc = posix_spawn(&nPid, m_strProgram.c_str(), &oActions, nullptr, oArgv.data(), environ);
         posix_spawn_file_actions_destroy(&oActions);
@@ -154,6 +156,20 @@ TEST_F(CDemoDirectory, RunWritesStartAndEndLinesToTheDailyFile)
     EXPECT_LT(strTrace.find("wird gestartet."), strTrace.find("wird beendet."));
     // The program path is the first free argument; -trace and its value are not free.
     EXPECT_EQ(ReadFile("out.txt"), "ludframedemo arguments: [" + m_strProgram + "][free1][free2]\n");
+}
+
+TEST_F(CDemoDirectory, ConsoleOutputWritesBlankSeparatedLinesToStandardError)
+{
+    WriteFile("Trace.ini", "[Trace]\nError=1\nInfo=1\nConsoleOutput=1\n");
+    const CLudLocalTime oBefore = CLudLocalTime::Now();
+    const pid_t nPid = Spawn({"-trace", "console-text"}, "out.txt");
+    ASSERT_GT(nPid, 0);
+    EXPECT_EQ(WaitExit(nPid), 0);
+    const std::string strConsole = ReadFile("out.txt.err");
+    EXPECT_NE(strConsole.find(" ERROR /CLudBaseApplication console-text\n"), std::string::npos) << strConsole;
+    EXPECT_NE(strConsole.find(" INFO /CLudBaseApplication Anwendung ludframedemo wird beendet.\n"),
+              std::string::npos);
+    EXPECT_EQ(TraceText(oBefore), "");  // SaveMsg is off
 }
 
 TEST_F(CDemoDirectory, NoTraceIniWritesNoFile)

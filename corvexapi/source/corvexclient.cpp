@@ -1,0 +1,421 @@
+// Gateway client base: request numbering, confirmations, common commands.
+#include "corvexclient.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "ludnew.h"
+#include "ludstring.h"
+#include "ludtracesite.h"
+
+namespace
+{
+void PutUInt32(uint8_t* p, uint32_t nValue)
+{
+    for (int i = 0; i < 4; ++i)
+    {
+        p[i] = static_cast<uint8_t>(nValue >> (8 * i));
+    }
+}
+
+std::string DumpTelegram(const CGatewayTelegram& oTelegram)
+{
+    const std::string strFrame = oTelegram.Serialize();
+    return HexDump(strFrame.data(), strFrame.size(), -1, -1);
+}
+
+uint32_t GetUInt32(const std::string& strData, size_t nOffset)
+{
+    uint32_t nValue = 0;
+    for (size_t i = 0; i < 4; ++i)
+    {
+        nValue |= uint32_t(static_cast<uint8_t>(strData[nOffset + i])) << (8 * i);
+    }
+    return nValue;
+}
+}  // namespace
+
+CConfirmationEntry::CConfirmationEntry(std::unique_ptr<CGatewayTelegram> poTelegram)
+    : m_poTelegram(std::move(poTelegram)),
+      m_oReceived(CLudLocalTime::Now()),
+      m_oArrival(std::chrono::steady_clock::now())
+{
+}
+
+void CCorvexClient::CTCPIPConnection::OnData(const char* pData, uint32_t nLength)
+{
+    if (m_poClient != nullptr)
+    {
+        m_poClient->OnReceive(pData, nLength);
+    }
+}
+
+void CCorvexClient::CTCPIPConnection::OnConnectionState(bool bConnected, int hSocket)
+{
+    CLudTCPIPBase::OnConnectionState(bConnected, hSocket);
+    if (m_poClient != nullptr)
+    {
+        if (!bConnected)
+        {
+            m_poClient->OnLinkDown();
+        }
+        m_poClient->OnConnectionChanged(bConnected ? 1 : 0);
+    }
+}
+
+CCorvexClient::CCorvexClient(int32_t nDeviceType, int32_t nTimeout)
+    : m_nTimeout(nTimeout), m_nDeviceType(nDeviceType)
+{
+    m_oTCPIPConnection.SetOwner(this);
+    m_oTCPIPConnection.SetFraming(2, CLudTCPIPBase::BYTE_ORDER_NATIVE);
+}
+
+CCorvexClient::~CCorvexClient()
+{
+    if (m_oTCPIPConnection.GetState() == CLudTCPIPBase::STATE_CONNECTED)
+    {
+        Disconnect();
+    }
+    // No frame may reach this object once it is being destroyed.
+    m_oTCPIPConnection.Shutdown();
+    m_oTCPIPConnection.SetOwner(nullptr);
+    std::lock_guard<std::mutex> oGuard(m_oConfirmationMutex);
+    m_oConfirmations.clear();
+}
+
+void CCorvexClient::SetName(const char* pszName)
+{
+    m_oTrace.SetName(pszName);
+    const std::string strName = CLudTrace::JoinName("m_oTCPIPConnection", &m_oTrace);
+    m_oTCPIPConnection.SetName(strName.c_str());
+}
+
+uint16_t CCorvexClient::DefaultPort(int32_t nDeviceType)
+{
+    return nDeviceType == 0 ? 5099 : static_cast<uint16_t>(nDeviceType + 4999);
+}
+
+int32_t CCorvexClient::Connect(const std::string& strAddress, uint16_t nPort, CLudTCPIPBase::ESocketType nSocketType)
+{
+    if (nPort == 0)
+    {
+        nPort = DefaultPort(m_nDeviceType);
+    }
+    return ConvertTCPResult(m_oTCPIPConnection.ConnectActive(strAddress, nPort, m_nTimeout, nSocketType));
+}
+
+int32_t CCorvexClient::Disconnect()
+{
+    return ConvertTCPResult(m_oTCPIPConnection.Disconnect(static_cast<uint32_t>(m_nTimeout)));
+}
+
+uint16_t CCorvexClient::CommandWord(uint16_t nBase) const
+{
+    return static_cast<uint16_t>(((m_nDeviceType & 0x7F) << 8) | nBase);
+}
+
+uint16_t CCorvexClient::TakeTelegramNumber()
+{
+    const uint16_t nNumber = m_nTelegramCounter.fetch_add(1);
+    std::lock_guard<std::mutex> oGuard(m_oConfirmationMutex);
+    m_oConfirmations.erase(nNumber);
+    return nNumber;
+}
+
+int32_t CCorvexClient::SendTelegram(const CGatewayTelegram& oTelegram)
+{
+    std::string strFrame;
+    if (!oTelegram.Serialize(strFrame))
+    {
+        return CORVEX_ERROR_INVALID_PARAMETER;
+    }
+    const int32_t nResult =
+        ConvertTCPResult(m_oTCPIPConnection.Send(strFrame.data(), static_cast<uint32_t>(strFrame.size())));
+    LUD_TRACE(m_oTrace, CLudTrace::DEBUG2, "data sended RC=" << nResult << LUD_FILE_LINE);
+    LUD_TRACE(m_oTrace, CLudTrace::DEBUG2,
+              HexDump(strFrame.data(), strFrame.size(), -1, -1) << LUD_FILE_LINE);
+    return nResult;
+}
+
+int32_t CCorvexClient::SendAndWait(const CGatewayTelegram& oRequest, CGatewayTelegram** ppoConfirmation,
+                                   const int32_t* pnWaitTime)
+{
+    *ppoConfirmation = nullptr;
+    int32_t nResult = 0;
+    if (!oRequest.IsSerialisable())
+    {
+        nResult = CORVEX_ERROR_INVALID_PARAMETER;
+    }
+    else
+    {
+        nResult = SendTelegram(oRequest);
+    }
+    if (nResult == 0)
+    {
+        CGatewayTelegram* poConfirmation = WaitConfirmation(static_cast<uint16_t>(oRequest.GetNumber()), pnWaitTime);
+        if (poConfirmation == nullptr)
+        {
+            nResult = m_oTCPIPConnection.GetState() == CLudTCPIPBase::STATE_CONNECTED
+                          ? CORVEX_ERROR_NO_CONFIRMATION
+                          : ConvertTCPResult(CLudTCPIPBase::RESULT_NOT_CONNECTED);
+        }
+        else
+        {
+            *ppoConfirmation = poConfirmation;
+            if (!poConfirmation->CheckOK())
+            {
+                nResult = CORVEX_ERROR_BAD_CHECK;
+            }
+            else if (poConfirmation->GetCommand() !=
+                     static_cast<uint16_t>(oRequest.GetCommand() | CGatewayTelegram::CONFIRMATION_BIT))
+            {
+                nResult = CORVEX_ERROR_WRONG_CONFIRMATION;
+            }
+        }
+    }
+    if (nResult != 0)
+    {
+        LUD_TRACE(m_oTrace, CLudTrace::DEBUG2,
+                  ErrorString(nResult) << ": 0x" << std::hex << nResult << LUD_FILE_LINE);
+    }
+    return nResult;
+}
+
+int32_t CCorvexClient::SendAndCopy(const CGatewayTelegram& oRequest, CGatewayTelegram& oConfirmation,
+                                   const int32_t* pnWaitTime)
+{
+    CGatewayTelegram* poConfirmation = nullptr;
+    const int32_t nResult = SendAndWait(oRequest, &poConfirmation, pnWaitTime);
+    if (poConfirmation != nullptr)
+    {
+        oConfirmation = *poConfirmation;
+        delete poConfirmation;
+    }
+    return nResult;
+}
+
+CGatewayTelegram* CCorvexClient::TakeConfirmation(uint16_t nNumber)
+{
+    std::lock_guard<std::mutex> oGuard(m_oConfirmationMutex);
+    auto it = m_oConfirmations.find(nNumber);
+    if (it == m_oConfirmations.end())
+    {
+        return nullptr;
+    }
+    std::unique_ptr<CGatewayTelegram> poTelegram = it->second.TakeTelegram();
+    m_oConfirmations.erase(it);
+    return poTelegram.release();
+}
+
+CGatewayTelegram* CCorvexClient::WaitConfirmation(uint16_t nNumber, const int32_t* pnWaitTime)
+{
+    const int32_t nWait = pnWaitTime != nullptr ? *pnWaitTime : m_nTimeout;
+    const auto oDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(nWait < 0 ? 0 : nWait);
+    CGatewayTelegram* poFound = nullptr;
+    {
+        std::unique_lock<std::mutex> oGuard(m_oConfirmationMutex);
+        auto Take = [&]() {
+            auto it = m_oConfirmations.find(nNumber);
+            if (it == m_oConfirmations.end())
+            {
+                return false;
+            }
+            poFound = it->second.TakeTelegram().release();
+            m_oConfirmations.erase(it);
+            return true;
+        };
+        auto TakeOrLinkDown = [&]() {
+            return Take() || m_oTCPIPConnection.GetState() != CLudTCPIPBase::STATE_CONNECTED;
+        };
+        if (nWait >= 0)
+        {
+            m_oConfirmationEvent.wait_until(oGuard, oDeadline, TakeOrLinkDown);
+        }
+        else
+        {
+            Take();
+        }
+    }
+    PurgeConfirmations();
+    return poFound;
+}
+
+void CCorvexClient::PurgeConfirmations()
+{
+    // Ten time-outs (in milliseconds, so a short time-out never purges an entry
+    // younger than itself): a late answer may still be asked for by its number.
+    const int64_t nAgeMs = std::max<int64_t>(int64_t(m_nTimeout) * 10, 0);
+    const auto oCutOff = std::chrono::steady_clock::now() - std::chrono::milliseconds(nAgeMs);
+    std::lock_guard<std::mutex> oGuard(m_oConfirmationMutex);
+    for (auto it = m_oConfirmations.begin(); it != m_oConfirmations.end();)
+    {
+        if (it->second.GetArrival() < oCutOff)
+        {
+            LUD_TRACE(m_oTrace, CLudTrace::DEBUG2, "deleting obsolete confirmation telegram from parter" << LUD_FILE_LINE);
+            it = m_oConfirmations.erase(it);
+        }
+        else
+        {
+            ++it;
+        }
+    }
+}
+
+size_t CCorvexClient::GetConfirmationCount()
+{
+    std::lock_guard<std::mutex> oGuard(m_oConfirmationMutex);
+    return m_oConfirmations.size();
+}
+
+int32_t CCorvexClient::CheckConfirmation(const CGatewayTelegram& oConfirmation)
+{
+    const std::string& strPayload = oConfirmation.GetPayload();
+    if (strPayload.empty())
+    {
+        return CORVEX_ERROR_EMPTY_CONFIRMATION;
+    }
+    const int32_t nByte = static_cast<uint8_t>(strPayload[0]);
+    return nByte == 0 ? 0 : (nByte | ((m_nDeviceType & 0xFF) << 8));
+}
+
+void CCorvexClient::OnLinkDown()
+{
+    std::lock_guard<std::mutex> oGuard(m_oConfirmationMutex);
+    m_oConfirmationEvent.notify_all();
+}
+
+void CCorvexClient::StoreConfirmation(std::unique_ptr<CGatewayTelegram> poTelegram)
+{
+    const uint16_t nNumber = static_cast<uint16_t>(poTelegram->GetNumber());
+    {
+        std::lock_guard<std::mutex> oGuard(m_oConfirmationMutex);
+        auto it = m_oConfirmations.find(nNumber);
+        if (it != m_oConfirmations.end())
+        {
+            m_oConfirmations.erase(it);
+        }
+        m_oConfirmations.emplace(nNumber, CConfirmationEntry(std::move(poTelegram)));
+        m_oConfirmationEvent.notify_all();
+    }
+}
+
+void CCorvexClient::OnReceive(const char* pData, uint32_t nLength)
+{
+    if (!m_poSpareTelegram)
+    {
+        m_poSpareTelegram.reset(LUD_NEW CGatewayTelegram);
+    }
+    if (!m_poSpareTelegram->Parse(pData, nLength))
+    {
+        LUD_TRACE(m_oTrace, CLudTrace::DEBUG2, "invalid incoming telegram from parter is discarded." << LUD_FILE_LINE);
+        LUD_TRACE(m_oTrace, CLudTrace::DEBUG2, HexDump(pData, nLength, -1, -1) << LUD_FILE_LINE);
+        return;
+    }
+    LUD_TRACE(m_oTrace, CLudTrace::DEBUG2, "incoming telegram from parter" << LUD_FILE_LINE);
+    LUD_TRACE(m_oTrace, CLudTrace::DEBUG2, DumpTelegram(*m_poSpareTelegram) << LUD_FILE_LINE);
+    if (m_poSpareTelegram->IsConfirmation())
+    {
+        StoreConfirmation(std::move(m_poSpareTelegram));
+        return;
+    }
+    if (OnIndication(m_poSpareTelegram.get()))
+    {
+        // Taken over by the override, which deletes it.
+        (void)m_poSpareTelegram.release();
+    }
+}
+
+int32_t CCorvexClient::Request(uint16_t nBase, const void* pPayload, size_t nLength,
+                               std::unique_ptr<CGatewayTelegram>& poConfirmation, const int32_t* pnWaitTime)
+{
+    poConfirmation.reset();
+    if (nLength > CGatewayTelegram::MAX_PAYLOAD_SIZE)
+    {
+        return CORVEX_ERROR_INVALID_PARAMETER;
+    }
+    const uint16_t nNumber = TakeTelegramNumber();
+    CGatewayTelegram oRequest(CommandWord(nBase), static_cast<int16_t>(nNumber), pPayload, nLength);
+    CGatewayTelegram* poReceived = nullptr;
+    int32_t nResult = SendAndWait(oRequest, &poReceived, pnWaitTime);
+    poConfirmation.reset(poReceived);
+    if (nResult == 0)
+    {
+        nResult = CheckConfirmation(*poConfirmation);
+    }
+    return nResult;
+}
+
+int32_t CCorvexClient::Open()
+{
+    LUD_TRACE(m_oTrace, CLudTrace::INFO, "OPEN requested to " << GetAddressText());
+    m_nTelegramCounter.store(1);
+    std::unique_ptr<CGatewayTelegram> poConfirmation;
+    return Request(CMD_OPEN, nullptr, 0, poConfirmation);
+}
+
+int32_t CCorvexClient::Close()
+{
+    LUD_TRACE(m_oTrace, CLudTrace::INFO, "CLOSE requested to " << GetAddressText());
+    std::unique_ptr<CGatewayTelegram> poConfirmation;
+    return Request(CMD_CLOSE, nullptr, 0, poConfirmation);
+}
+
+int32_t CCorvexClient::Restart()
+{
+    LUD_TRACE(m_oTrace, CLudTrace::INFO, "RESTART requested to " << GetAddressText());
+    std::unique_ptr<CGatewayTelegram> poConfirmation;
+    return Request(CMD_RESTART, nullptr, 0, poConfirmation);
+}
+
+int32_t CCorvexClient::GetInfo(CDeviceInfo* poInfo)
+{
+    if (poInfo != nullptr)
+    {
+        *poInfo = CDeviceInfo();
+        poInfo->DeviceID = static_cast<uint8_t>(m_nDeviceType);
+    }
+    LUD_TRACE(m_oTrace, CLudTrace::DEBUG, "INFO requested to " << GetAddressText() << LUD_FILE_LINE);
+    std::unique_ptr<CGatewayTelegram> poConfirmation;
+    const int32_t nResult = Request(CMD_INFO, nullptr, 0, poConfirmation);
+    if (nResult == 0 && poInfo != nullptr)
+    {
+        const std::string& strPayload = poConfirmation->GetPayload();
+        poInfo->CopyFrom(strPayload.data() + 1, strPayload.size() - 1);
+    }
+    return nResult;
+}
+
+int32_t CCorvexClient::GetStatus(std::string& strStatus)
+{
+    LUD_TRACE(m_oTrace, CLudTrace::DEBUG, "STATUS requested to " << GetAddressText() << LUD_FILE_LINE);
+    std::unique_ptr<CGatewayTelegram> poConfirmation;
+    const int32_t nResult = Request(CMD_STATUS, nullptr, 0, poConfirmation);
+    if (nResult == 0 && poConfirmation->GetPayload().size() > 1)
+    {
+        strStatus = poConfirmation->GetPayload().substr(1);
+    }
+    return nResult;
+}
+
+int32_t CCorvexClient::ReadDigital(uint32_t& nInputBits, uint32_t& nOutputBits)
+{
+    LUD_TRACE(m_oTrace, CLudTrace::INFO, "READ DIGITAL requested to " << GetAddressText());
+    std::unique_ptr<CGatewayTelegram> poConfirmation;
+    const int32_t nResult = Request(CMD_READ_DIGITAL, nullptr, 0, poConfirmation);
+    if (nResult == 0 && poConfirmation->GetPayload().size() > 8)
+    {
+        nInputBits = GetUInt32(poConfirmation->GetPayload(), 1);
+        nOutputBits = GetUInt32(poConfirmation->GetPayload(), 5);
+    }
+    return nResult;
+}
+
+int32_t CCorvexClient::WriteDigital(uint32_t nOutputBits)
+{
+    LUD_TRACE(m_oTrace, CLudTrace::INFO,
+              "WRITE DIGITAL requested to " << GetAddressText() << ", OutputBits=0x" << std::hex << nOutputBits);
+    uint8_t aPayload[4];
+    PutUInt32(aPayload, nOutputBits);
+    std::unique_ptr<CGatewayTelegram> poConfirmation;
+    return Request(CMD_WRITE_DIGITAL, aPayload, sizeof(aPayload), poConfirmation);
+}

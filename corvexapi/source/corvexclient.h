@@ -1,0 +1,177 @@
+// Base of every gateway client: one TCP connection to one gateway port,
+// numbered requests and their confirmations, indications to a virtual, the
+// result codes, and the commands every device kind understands.
+//
+// Notes:
+// - Confirmations wait in a table keyed by telegram number; a condition
+//   variable is broadcast for each one stored, so every waiter looks at the
+//   table again and none sleeps on while its own answer is there.
+// - A request still waiting when the link goes down fails at once with
+//   "not connected" instead of sleeping on to its time-out.
+// - Taking a number drops a confirmation still stored under it (a late answer
+//   to an earlier request), so it is never taken for the new request's answer.
+// - Ages and deadlines use the steady clock; the local receive time is kept
+//   for display and traces.
+// - The read thread parses every frame into a spare telegram that it keeps
+//   while indications are not taken over, so the receive path allocates
+//   nothing per frame.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "corvexerror.h"
+#include "deviceinfo.h"
+#include "gatewaytelegram.h"
+#include "ludlocaltime.h"
+#include "ludtcpipbase.h"
+#include "ludtrace.h"
+
+class CConfirmationEntry
+{
+public:
+    explicit CConfirmationEntry(std::unique_ptr<CGatewayTelegram> poTelegram);
+
+    // The telegram; the entry holds null afterwards.
+    std::unique_ptr<CGatewayTelegram> TakeTelegram() { return std::move(m_poTelegram); }
+    const CLudLocalTime& GetReceived() const { return m_oReceived; }
+    std::chrono::steady_clock::time_point GetArrival() const { return m_oArrival; }
+
+private:
+    std::unique_ptr<CGatewayTelegram> m_poTelegram;
+    CLudLocalTime m_oReceived;
+    std::chrono::steady_clock::time_point m_oArrival;
+};
+
+class CCorvexClient
+{
+public:
+    class CClassTrace : public CLudTrace
+    {
+    public:
+        CClassTrace() : CLudTrace("CCorvexClient") {}
+        ~CClassTrace() override = default;
+    };
+
+    enum EDeviceType : int32_t
+    {
+        DEVICE_I2C = 1,
+        DEVICE_CAN = 2,
+        DEVICE_SPI = 3,
+        DEVICE_RS232 = 4,
+        DEVICE_DIO = 5,
+        DEVICE_AUDIO = 6,
+        DEVICE_AD = 7,
+        DEVICE_UNIVERSAL_PROGRAMMER = 8,
+        DEVICE_RENESAS = 9,
+    };
+
+    // Command bases; the device type (AND 0x7F) forms the high byte.
+    enum ECommand : uint16_t
+    {
+        CMD_OPEN = 0x01,
+        CMD_CLOSE = 0x02,
+        CMD_INFO = 0x09,
+        CMD_STATUS = 0x0A,
+        CMD_RESTART = 0x0C,
+        CMD_READ_DIGITAL = 0x40,
+        CMD_WRITE_DIGITAL = 0x41,
+    };
+
+    // The gateway connection: 2-byte little-endian framing, frames to the client.
+    class CTCPIPConnection : public CLudTCPIPBase
+    {
+    public:
+        void SetOwner(CCorvexClient* poClient) { m_poClient = poClient; }
+
+    protected:
+        void OnData(const char* pData, uint32_t nLength) override;
+        void OnConnectionState(bool bConnected, int hSocket) override;
+
+    private:
+        CCorvexClient* m_poClient = nullptr;
+    };
+
+    CCorvexClient(int32_t nDeviceType, int32_t nTimeout);
+    CCorvexClient(const CCorvexClient&) = delete;
+    CCorvexClient& operator=(const CCorvexClient&) = delete;
+    virtual void SetName(const char* pszName);
+    virtual ~CCorvexClient();
+
+    // Port 0: the device type's default port (4999 + type; 5099 for type 0).
+    int32_t Connect(const std::string& strAddress, uint16_t nPort,
+                    CLudTCPIPBase::ESocketType nSocketType = CLudTCPIPBase::SOCKET_TCP);
+    int32_t Disconnect();
+    int32_t GetConnectState() const { return m_oTCPIPConnection.GetState(); }
+    CTCPIPConnection& GetTCPIPConnection() { return m_oTCPIPConnection; }
+    int32_t GetDeviceType() const { return m_nDeviceType; }
+    int32_t GetTimeout() const { return m_nTimeout; }
+    static int32_t ConvertTCPResult(int32_t nResult) { return nResult == 1 ? 0 : nResult << 16; }
+    static uint16_t DefaultPort(int32_t nDeviceType);
+
+    virtual int32_t SendTelegram(const CGatewayTelegram& oTelegram);
+    // On success the caller owns *ppoConfirmation; on a bad check byte or a
+    // wrong command word it holds the confirmation that came, else null.
+    int32_t SendAndWait(const CGatewayTelegram& oRequest, CGatewayTelegram** ppoConfirmation,
+                        const int32_t* pnWaitTime = nullptr);
+    int32_t SendAndCopy(const CGatewayTelegram& oRequest, CGatewayTelegram& oConfirmation,
+                        const int32_t* pnWaitTime = nullptr);
+    CGatewayTelegram* TakeConfirmation(uint16_t nNumber);
+    CGatewayTelegram* WaitConfirmation(uint16_t nNumber, const int32_t* pnWaitTime = nullptr);
+    void PurgeConfirmations();
+    size_t GetConfirmationCount();
+    virtual int32_t CheckConfirmation(const CGatewayTelegram& oConfirmation);
+    static std::string GetErrorText(int32_t nResult) { return ErrorString(nResult); }
+
+    virtual int32_t Open();
+    virtual int32_t Close();
+    int32_t Restart();
+    int32_t GetInfo(CDeviceInfo* poInfo);
+    int32_t GetStatus(std::string& strStatus);
+    int32_t ReadDigital(uint32_t& nInputBits, uint32_t& nOutputBits);
+    int32_t WriteDigital(uint32_t nOutputBits);
+
+    // The next telegram number (drops a stale confirmation stored under it).
+    uint16_t TakeTelegramNumber();
+    uint16_t GetTelegramCounter() const { return m_nTelegramCounter.load(); }
+    void SetTelegramCounter(uint16_t nValue) { m_nTelegramCounter.store(nValue); }
+    uint16_t CommandWord(uint16_t nBase) const;
+
+protected:
+    virtual void OnReceive(const char* pData, uint32_t nLength);
+    virtual void OnConnectionChanged(uint8_t bConnected) { (void)bConnected; }
+    // True when the telegram was taken over (the override then deletes it).
+    virtual bool OnIndication(CGatewayTelegram* poTelegram)
+    {
+        (void)poTelegram;
+        return false;
+    }
+
+    // The request pattern: number, telegram, send, wait, check. The
+    // confirmation is kept in *ppoConfirmation (owned by the caller) on success.
+    int32_t Request(uint16_t nBase, const void* pPayload, size_t nLength,
+                    std::unique_ptr<CGatewayTelegram>& poConfirmation, const int32_t* pnWaitTime = nullptr);
+    std::string GetAddressText() const { return m_oTCPIPConnection.GetIPAddress(); }
+
+    CClassTrace m_oTrace;
+
+private:
+    void StoreConfirmation(std::unique_ptr<CGatewayTelegram> poTelegram);
+    // Wakes every waiter: with the link gone no answer can come any more.
+    void OnLinkDown();
+
+    CTCPIPConnection m_oTCPIPConnection;
+    int32_t m_nTimeout;
+    std::map<uint16_t, CConfirmationEntry> m_oConfirmations;
+    std::mutex m_oConfirmationMutex;
+    std::condition_variable m_oConfirmationEvent;
+    std::atomic<uint16_t> m_nTelegramCounter{0};
+    int32_t m_nDeviceType;
+    std::unique_ptr<CGatewayTelegram> m_poSpareTelegram;
+};

@@ -1,0 +1,398 @@
+// Gateway client base against the stand-in gateway over loopback.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "corvexclient.h"
+#include "corvexsim.h"
+
+namespace
+{
+// Exposes the request pattern and counts what the read thread hands over.
+class CTestClient : public CCorvexClient
+{
+public:
+    explicit CTestClient(int32_t nDeviceType = DEVICE_CAN, int32_t nTimeout = 5000)
+        : CCorvexClient(nDeviceType, nTimeout)
+    {
+    }
+    ~CTestClient() override { GetTCPIPConnection().Shutdown(); }
+
+    int32_t Raw(uint16_t nBase, const std::string& strPayload, std::unique_ptr<CGatewayTelegram>& poConfirmation)
+    {
+        return Request(nBase, strPayload.data(), strPayload.size(), poConfirmation);
+    }
+
+    std::atomic<int> m_nIndications{0};
+    std::atomic<int> m_nConnected{0};
+    std::atomic<int> m_nDisconnected{0};
+    std::atomic<uint16_t> m_nLastIndication{0};
+
+protected:
+    bool OnIndication(CGatewayTelegram* poTelegram) override
+    {
+        m_nLastIndication = poTelegram->GetCommand();
+        ++m_nIndications;
+        return false;
+    }
+    void OnConnectionChanged(uint8_t bConnected) override { ++(bConnected != 0 ? m_nConnected : m_nDisconnected); }
+};
+
+template <class F>
+bool WaitUntil(F fnCondition, int nMilliseconds = 10000)
+{
+    const auto oDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(nMilliseconds);
+    while (!fnCondition())
+    {
+        if (std::chrono::steady_clock::now() > oDeadline)
+        {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// One sim and one connected client on an address of the test's own.
+class CClientFixture : public ::testing::Test
+{
+protected:
+    void Connect(const char* pszAddress, int32_t nTimeout = 5000)
+    {
+        ASSERT_EQ(m_oSim.Start(pszAddress, 0), 0);
+        m_poClient = std::make_unique<CTestClient>(CCorvexClient::DEVICE_CAN, nTimeout);
+        ASSERT_EQ(m_poClient->Connect(pszAddress, m_oSim.GetPort()), 0);
+        ASSERT_TRUE(m_oSim.WaitForConnectionCount(1, 10000));
+    }
+    void TearDown() override
+    {
+        m_poClient.reset();
+        m_oSim.Stop();
+    }
+    uint16_t Word(uint8_t nBase) const { return m_oSim.GetCommandWord(nBase); }
+
+    CCorvexSim m_oSim{CCorvexClient::DEVICE_CAN};
+    std::unique_ptr<CTestClient> m_poClient;
+};
+}  // namespace
+
+TEST(CorvexClientPorts, DefaultPortFollowsDeviceType)
+{
+    struct Case
+    {
+        int32_t nType;
+        uint16_t nPort;
+    };
+    const Case kCases[] = {{0, 5099}, {1, 5000}, {2, 5001}, {7, 5006}, {9, 5008}};
+    for (const Case& c : kCases)
+    {
+        EXPECT_EQ(CCorvexClient::DefaultPort(c.nType), c.nPort) << c.nType;
+    }
+}
+
+TEST(CorvexClientPorts, CanClientWithPortZeroReachesPort5001)
+{
+    CCorvexSim oSim(CCorvexClient::DEVICE_CAN);
+    ASSERT_EQ(oSim.Start("127.0.0.170", 5001), 0);
+    CTestClient oClient;
+    ASSERT_EQ(oClient.Connect("127.0.0.170", 0), 0);
+    EXPECT_EQ(oClient.Open(), 0);
+    EXPECT_EQ(oClient.GetConnectState(), CLudTCPIPBase::STATE_CONNECTED);
+}
+
+TEST(CorvexClientPorts, RefusedConnectionGivesTcpResult)
+{
+    CTestClient oClient(CCorvexClient::DEVICE_CAN, 500);
+    const int32_t nResult = oClient.Connect("127.0.0.171", 9);  // nothing listens there
+    EXPECT_TRUE(nResult == 0x20000 || nResult == 0x40000) << std::hex << nResult;
+    EXPECT_EQ(oClient.Open(), 0x30000);
+}
+
+TEST_F(CClientFixture, OpenRestartsNumberingAndCounterWraps)
+{
+    Connect("127.0.0.172");
+    m_poClient->SetTelegramCounter(40);
+    EXPECT_EQ(m_poClient->Open(), 0);
+    EXPECT_EQ(m_poClient->WriteDigital(1), 0);
+    CCorvexSimRequest oRequest;
+    ASSERT_TRUE(m_oSim.GetLog().WaitForCommand(Word(CCorvexClient::CMD_WRITE_DIGITAL), 5000, &oRequest));
+    EXPECT_EQ(oRequest.m_nNumber, 2);
+    const auto oOpens = m_oSim.GetLog().GetRequests(Word(CCorvexClient::CMD_OPEN));
+    ASSERT_EQ(oOpens.size(), 1u);
+    EXPECT_EQ(oOpens[0].m_nNumber, 1);
+
+    m_poClient->SetTelegramCounter(65535);
+    EXPECT_EQ(m_poClient->WriteDigital(2), 0);
+    EXPECT_EQ(m_poClient->WriteDigital(3), 0);
+    const auto oWrites = m_oSim.GetLog().GetRequests(Word(CCorvexClient::CMD_WRITE_DIGITAL));
+    ASSERT_EQ(oWrites.size(), 3u);
+    EXPECT_EQ(static_cast<uint16_t>(oWrites[1].m_nNumber), 65535);
+    EXPECT_EQ(oWrites[2].m_nNumber, 0);
+}
+
+TEST_F(CClientFixture, ReturnBytesBecomeDeviceResults)
+{
+    Connect("127.0.0.173");
+    struct Case
+    {
+        uint8_t nByte;
+        int32_t nResult;
+        const char* pszText;
+    };
+    const Case kCases[] = {
+        {0x24, 0x224, "CAN no valid baudrate"},
+        {0xFF, 0x2FF, "Corvex command failed"},
+        {0x01, 0x201, "Open failed, maximum number of connections reached"},
+    };
+    for (const Case& c : kCases)
+    {
+        m_oSim.SetFault(Word(CCorvexClient::CMD_CLOSE), CCorvexSimFault::ReturnByte(c.nByte));
+        const int32_t nResult = m_poClient->Close();
+        EXPECT_EQ(nResult, c.nResult);
+        EXPECT_EQ(CCorvexClient::GetErrorText(nResult), c.pszText);
+    }
+}
+
+TEST_F(CClientFixture, FaultsGiveTheirResultCodes)
+{
+    Connect("127.0.0.174", 300);
+    struct Case
+    {
+        const char* pszName;
+        CCorvexSimFault oFault;
+        int32_t nResult;
+    };
+    const Case kCases[] = {
+        {"no reply", CCorvexSimFault::NoReply(), 0x40000},
+        {"wrong check byte", CCorvexSimFault::WrongCheck(), 0xA0000},
+        {"wrong command", CCorvexSimFault::WrongCommand(), 0xB0000},
+        {"empty payload", CCorvexSimFault::EmptyPayload(), 0xC0000},
+        {"duplicate", CCorvexSimFault::Duplicate(), 0},
+    };
+    for (const Case& c : kCases)
+    {
+        m_oSim.SetFault(Word(CCorvexClient::CMD_WRITE_DIGITAL), c.oFault);
+        EXPECT_EQ(m_poClient->WriteDigital(0x5), c.nResult) << c.pszName;
+    }
+    // A second answer under one number replaces the first, or stays stored when the first
+    // was already taken; either way at most one is kept, until its number comes again.
+    EXPECT_LE(m_poClient->GetConfirmationCount(), 1u);
+    m_oSim.ClearFaults();
+    m_poClient->SetTelegramCounter(static_cast<uint16_t>(m_poClient->GetTelegramCounter() - 1));
+    EXPECT_EQ(m_poClient->WriteDigital(0x6), 0);
+    EXPECT_EQ(m_poClient->GetConfirmationCount(), 0u);
+}
+
+TEST_F(CClientFixture, LateConfirmationIsNeverTakenForANewRequest)
+{
+    Connect("127.0.0.175", 200);
+    m_oSim.SetFault(Word(CCorvexClient::CMD_CLOSE), CCorvexSimFault::Delay(400));
+    m_poClient->SetTelegramCounter(100);
+    EXPECT_EQ(m_poClient->Close(), 0x40000);
+    EXPECT_TRUE(WaitUntil([&] { return m_poClient->GetConfirmationCount() == 1; }));
+    m_oSim.ClearFaults();
+    // The same number again, for another command: the stale CLOSE answer must not count.
+    m_poClient->SetTelegramCounter(100);
+    EXPECT_EQ(m_poClient->WriteDigital(7), 0);
+    EXPECT_EQ(m_poClient->GetConfirmationCount(), 0u);
+}
+
+TEST_F(CClientFixture, LateConfirmationIsPurgedAfterTenTimeouts)
+{
+    Connect("127.0.0.185", 40);
+    m_oSim.SetFault(Word(CCorvexClient::CMD_CLOSE), CCorvexSimFault::Delay(80));
+    EXPECT_EQ(m_poClient->Close(), 0x40000);
+    EXPECT_TRUE(WaitUntil([&] { return m_poClient->GetConfirmationCount() == 1; }));
+    m_oSim.ClearFaults();
+    // A request soon after keeps it: it is younger than ten time-outs (400 ms).
+    EXPECT_EQ(m_poClient->WriteDigital(1), 0);
+    EXPECT_EQ(m_poClient->GetConfirmationCount(), 1u);
+    EXPECT_TRUE(WaitUntil([&] {
+        uint32_t nIn = 0, nOut = 0;
+        m_poClient->ReadDigital(nIn, nOut);
+        return m_poClient->GetConfirmationCount() == 0;
+    }));
+}
+
+TEST_F(CClientFixture, CommonCommandsReadTheGatewayState)
+{
+    Connect("127.0.0.176");
+    CCorvexSimDeviceInfo oInfo;
+    oInfo.m_nSWVersion = 0x00020314;
+    oInfo.m_nHWVersion = 0x0000A0B0;
+    oInfo.m_nDeviceID = 2;
+    oInfo.m_nSWDerivateID = 7;
+    m_oSim.SetDeviceInfo(oInfo);
+    m_oSim.SetStatusText("running fine");
+    m_oSim.SetDigitalInputs(0x12345678);
+
+    CDeviceInfo oRead;
+    ASSERT_EQ(m_poClient->GetInfo(&oRead), 0);
+    EXPECT_EQ(oRead.SWVersion, 0x00020314u);
+    EXPECT_EQ(oRead.HWVersion, 0x0000A0B0u);
+    EXPECT_EQ(oRead.MAC[0], oInfo.m_acMAC[0]);
+    EXPECT_EQ(oRead.MAC[5], oInfo.m_acMAC[5]);
+    EXPECT_EQ(oRead.SWDerivateID, 7);
+    EXPECT_EQ(m_poClient->GetInfo(nullptr), 0);
+
+    std::string strStatus = "old";
+    ASSERT_EQ(m_poClient->GetStatus(strStatus), 0);
+    EXPECT_EQ(strStatus, "running fine");
+
+    ASSERT_EQ(m_poClient->WriteDigital(0xA5A5000F), 0);
+    EXPECT_EQ(m_oSim.GetDigitalOutputs(), 0xA5A5000Fu);
+    uint32_t nInputs = 0, nOutputs = 0;
+    ASSERT_EQ(m_poClient->ReadDigital(nInputs, nOutputs), 0);
+    EXPECT_EQ(nInputs, 0x12345678u);
+    EXPECT_EQ(nOutputs, 0xA5A5000Fu);
+    EXPECT_EQ(m_poClient->Restart(), 0);
+
+    CCorvexSimRequest oRequest;
+    ASSERT_TRUE(m_oSim.GetLog().WaitForCommand(0x0241, 1000, &oRequest));
+    EXPECT_EQ(oRequest.m_strPayload, std::string("\x0F\x00\xA5\xA5", 4));
+}
+
+TEST_F(CClientFixture, ShortRepliesFillOnlyWhatTheyHold)
+{
+    Connect("127.0.0.177");
+    m_oSim.SetHandler(Word(CCorvexClient::CMD_INFO), [](const CCorvexSimRequest&, CCorvexSimReply& oReply) {
+        oReply.m_strData = std::string("\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0A", 10);
+    });
+    m_oSim.SetHandler(Word(CCorvexClient::CMD_READ_DIGITAL), [](const CCorvexSimRequest&, CCorvexSimReply& oReply) {
+        oReply.m_strData = std::string("\x01\x02\x03\x04\x05\x06\x07", 7);
+    });
+    m_oSim.SetHandler(Word(CCorvexClient::CMD_STATUS), [](const CCorvexSimRequest&, CCorvexSimReply&) {});
+    CDeviceInfo oInfo;
+    ASSERT_EQ(m_poClient->GetInfo(&oInfo), 0);
+    EXPECT_EQ(oInfo.SWVersion, 0x04030201u);
+    EXPECT_EQ(oInfo.HWVersion, 0x08070605u);
+    EXPECT_EQ(oInfo.Serial[0], 0x09);
+    EXPECT_EQ(oInfo.Serial[1], 0x0A);
+    EXPECT_EQ(oInfo.Serial[2], 0);
+    EXPECT_EQ(oInfo.MAC[0], 0);
+    EXPECT_EQ(oInfo.DeviceID, CCorvexClient::DEVICE_CAN);
+    uint32_t nInputs = 11, nOutputs = 22;
+    EXPECT_EQ(m_poClient->ReadDigital(nInputs, nOutputs), 0);
+    EXPECT_EQ(nInputs, 11u);
+    EXPECT_EQ(nOutputs, 22u);
+    std::string strStatus = "kept";
+    EXPECT_EQ(m_poClient->GetStatus(strStatus), 0);
+    EXPECT_EQ(strStatus, "kept");
+}
+
+TEST_F(CClientFixture, OversizedRequestIsRefusedBeforeSending)
+{
+    Connect("127.0.0.178");
+    std::unique_ptr<CGatewayTelegram> poConfirmation;
+    EXPECT_EQ(m_poClient->Raw(0x41, std::string(65531, 'x'), poConfirmation), 0x920000);
+    EXPECT_EQ(m_poClient->Raw(0x41, std::string(4, 'x'), poConfirmation), 0);
+    EXPECT_EQ(m_oSim.GetLog().GetCount(), 1u);
+}
+
+TEST_F(CClientFixture, IndicationsGoToOnIndicationAndAreNeverStored)
+{
+    Connect("127.0.0.179");
+    ASSERT_TRUE(WaitUntil([&] { return m_poClient->m_nConnected.load() == 1; }));
+    const uint32_t nConnection = m_oSim.GetConnections().at(0).m_nId;
+    const char acPayload[] = {0x23, 0x01, 0, 0, 0, 0x11};
+    for (int i = 0; i < 50; ++i)
+    {
+        m_oSim.SendIndication(nConnection, 0x0203, acPayload, sizeof(acPayload));
+    }
+    EXPECT_TRUE(WaitUntil([&] { return m_poClient->m_nIndications.load() == 50; }));
+    EXPECT_EQ(m_poClient->m_nLastIndication.load(), 0x0203);
+    EXPECT_EQ(m_poClient->GetConfirmationCount(), 0u);
+    // A frame whose length field is too small for a telegram is dropped; the link stays usable.
+    const char acBad[] = {0x03, 0x00, 0x01, 0x02, 0x03};
+    m_oSim.SendRaw(nConnection, acBad, sizeof(acBad));
+    EXPECT_EQ(m_poClient->WriteDigital(1), 0);
+}
+
+TEST_F(CClientFixture, StreamCutByteByByteStillAnswers)
+{
+    Connect("127.0.0.180");
+    CCorvexSimStreamCut oCut;
+    oCut.m_eMode = CCorvexSimStreamCut::FIXED;
+    oCut.m_nPieceSize = 1;
+    m_oSim.SetStreamCut(oCut);
+    std::string strStatus;
+    m_oSim.SetStatusText(std::string(300, 's'));
+    EXPECT_EQ(m_poClient->GetStatus(strStatus), 0);
+    EXPECT_EQ(strStatus, std::string(300, 's'));
+}
+
+TEST_F(CClientFixture, SeveralThreadsWaitOnOneClient)
+{
+    Connect("127.0.0.181");
+    CCorvexSimStreamCut oCut;
+    oCut.m_eMode = CCorvexSimStreamCut::RANDOM;
+    oCut.m_nPieceSize = 23;
+    m_oSim.SetStreamCut(oCut);
+    std::atomic<int> nFailures{0};
+    std::vector<std::thread> oThreads;
+    for (int t = 0; t < 4; ++t)
+    {
+        oThreads.emplace_back([&, t] {
+            for (int i = 0; i < 150; ++i)
+            {
+                uint32_t nIn = 0, nOut = 0;
+                if (m_poClient->WriteDigital(static_cast<uint32_t>(t * 1000 + i)) != 0 ||
+                    m_poClient->ReadDigital(nIn, nOut) != 0)
+                {
+                    ++nFailures;
+                }
+            }
+        });
+    }
+    for (auto& oThread : oThreads)
+    {
+        oThread.join();
+    }
+    EXPECT_EQ(nFailures.load(), 0);
+    EXPECT_EQ(m_oSim.GetLog().GetCount(), 4u * 150u * 2u);
+}
+
+TEST_F(CClientFixture, GatewayClosingTheLinkIsReported)
+{
+    Connect("127.0.0.182");
+    ASSERT_TRUE(WaitUntil([&] { return m_poClient->m_nConnected.load() == 1; }));
+    m_oSim.SetFault(Word(CCorvexClient::CMD_CLOSE), CCorvexSimFault::Close());
+    EXPECT_NE(m_poClient->Close(), 0);
+    EXPECT_TRUE(WaitUntil([&] { return m_poClient->m_nDisconnected.load() == 1; }));
+    EXPECT_EQ(m_poClient->WriteDigital(1), 0x30000);
+}
+
+TEST(CorvexClientLifetime, RequestPendingWhenTheLinkDropsFailsAtOnce)
+{
+    CCorvexSim oSim(CCorvexClient::DEVICE_CAN);
+    ASSERT_EQ(oSim.Start("127.0.0.183", 0), 0);
+    oSim.SetFault(oSim.GetCommandWord(CCorvexClient::CMD_STATUS), CCorvexSimFault::NoReply());
+    auto poClient = std::make_unique<CTestClient>(CCorvexClient::DEVICE_CAN, 60000);
+    ASSERT_EQ(poClient->Connect("127.0.0.183", oSim.GetPort()), 0);
+    std::atomic<int32_t> nResult{-1};
+    std::thread oWaiter([&] {
+        std::string strStatus;
+        nResult = poClient->GetStatus(strStatus);
+    });
+    ASSERT_TRUE(oSim.GetLog().WaitForCommand(oSim.GetCommandWord(CCorvexClient::CMD_STATUS), 10000));
+    oSim.Stop();  // the gateway goes away while the request waits for its answer
+    oWaiter.join();
+    EXPECT_EQ(nResult.load(), 0x30000);
+    poClient.reset();
+}
+
+TEST(CorvexClientLifetime, DestroyedWhileIndicationsStream)
+{
+    CCorvexSim oSim(CCorvexClient::DEVICE_CAN);
+    ASSERT_EQ(oSim.Start("127.0.0.184", 0), 0);
+    auto poClient = std::make_unique<CTestClient>();
+    ASSERT_EQ(poClient->Connect("127.0.0.184", oSim.GetPort()), 0);
+    CCorvexSimIndicationStream oStream;
+    oStream.m_strPayload = std::string("\x01\x00\x00\x00\x00\x11\x22", 7);
+    ASSERT_TRUE(oSim.StartIndications(oStream));
+    ASSERT_TRUE(WaitUntil([&] { return poClient->m_nIndications.load() > 1000; }));
+    poClient.reset();  // the read thread is inside OnIndication calls right now
+    oSim.StopIndications();
+    SUCCEED();
+}

@@ -1,0 +1,177 @@
+// corvexsim: a stand-in Corvex gateway on the command line, for trying the
+// program without hardware. Runs until SIGINT or SIGTERM.
+//
+// Notes: both signals are blocked before any thread starts and taken by
+// sigwait in the main thread, so no handler runs inside a worker and the
+// shutdown (stop streams, close clients, join threads) is ordinary code.
+#include <pthread.h>
+#include <signal.h>
+
+#include <cstdio>
+#include <cstring>
+#include <iomanip>
+#include <iostream>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "corvexsim.h"
+#include "corvexsimoptions.h"
+#include "ludnew.h"
+
+namespace
+{
+std::mutex g_oOutputMutex;
+
+void PrintLine(const std::string& strLine)
+{
+    std::lock_guard<std::mutex> oGuard(g_oOutputMutex);
+    std::cout << strLine << std::endl;
+}
+
+const char* CommonCommandName(const CCorvexSim& oSim, uint16_t nCommand)
+{
+    const struct
+    {
+        uint8_t nBase;
+        const char* pszName;
+    } kNames[] = {
+        {CCorvexSimDevice::BASE_OPEN, "OPEN"},
+        {CCorvexSimDevice::BASE_CLOSE, "CLOSE"},
+        {CCorvexSimDevice::BASE_RESTART, "RESTART"},
+        {CCorvexSimDevice::BASE_INFO, "INFO"},
+        {CCorvexSimDevice::BASE_STATUS, "STATUS"},
+        {CCorvexSimDevice::BASE_READ_DIGITAL, "READ DIGITAL"},
+        {CCorvexSimDevice::BASE_WRITE_DIGITAL, "WRITE DIGITAL"},
+    };
+    for (const auto& oName : kNames)
+    {
+        if (oSim.GetCommandWord(oName.nBase) == nCommand)
+        {
+            return oName.pszName;
+        }
+    }
+    return "";
+}
+
+std::string DescribeRequest(const CCorvexSim& oSim, const CCorvexSimRequest& oRequest)
+{
+    std::ostringstream oText;
+    oText << "[" << oSim.GetPort() << "] client " << oRequest.m_nConnection << ": ";
+    const std::string& strBytes = oRequest.m_bFrameOK && oRequest.m_bCheckOK ? oRequest.m_strPayload : oRequest.m_strFrame;
+    if (!oRequest.m_bFrameOK)
+    {
+        oText << "frame too short, discarded:";
+    }
+    else
+    {
+        oText << "0x" << std::hex << std::setw(4) << std::setfill('0') << oRequest.m_nCommand << std::dec << " "
+              << CommonCommandName(oSim, oRequest.m_nCommand) << " #" << static_cast<uint16_t>(oRequest.m_nNumber);
+        if (!oRequest.m_bCheckOK)
+        {
+            oText << " wrong check byte, discarded:";
+        }
+    }
+    const size_t nShown = strBytes.size() < 32 ? strBytes.size() : 32;
+    for (size_t i = 0; i < nShown; ++i)
+    {
+        oText << " " << std::hex << std::setw(2) << std::setfill('0')
+              << static_cast<unsigned>(static_cast<uint8_t>(strBytes[i]));
+    }
+    if (nShown < strBytes.size())
+    {
+        oText << std::dec << " ... (" << strBytes.size() << " bytes)";
+    }
+    return oText.str();
+}
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    CCorvexSimOptions oOptions;
+    std::string strError;
+    const std::vector<std::string> oArguments(argv + 1, argv + argc);
+    if (!oOptions.Parse(oArguments, strError))
+    {
+        std::cerr << "corvexsim: " << strError << "\n" << CCorvexSimOptions::Usage(argv[0]);
+        return 2;
+    }
+    if (oOptions.m_bHelp)
+    {
+        std::cout << CCorvexSimOptions::Usage(argv[0]);
+        return 0;
+    }
+
+    sigset_t oSignals;
+    sigemptyset(&oSignals);
+    sigaddset(&oSignals, SIGINT);
+    sigaddset(&oSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &oSignals, nullptr);
+
+    std::vector<std::unique_ptr<CCorvexSim>> oSims;
+    for (const uint16_t nPort : oOptions.m_oPorts)
+    {
+        std::unique_ptr<CCorvexSim> poSim(LUD_NEW CCorvexSim(oOptions.m_nDeviceType));
+        poSim->SetDeviceInfo(oOptions.m_oInfo);
+        poSim->SetStatusText(oOptions.m_strStatus);
+        poSim->SetDigitalInputs(oOptions.m_nInputs);
+        poSim->SetDigitalOutputs(oOptions.m_nOutputs);
+        CCorvexSim* poRaw = poSim.get();
+        if (!oOptions.m_bQuiet)
+        {
+            poSim->SetRequestObserver([poRaw](const CCorvexSimRequest& oRequest)
+                                      { PrintLine(DescribeRequest(*poRaw, oRequest)); });
+            poSim->AddConnectionObserver(
+                [poRaw](uint32_t nConnection, bool bConnected)
+                {
+                    std::ostringstream oText;
+                    oText << "[" << poRaw->GetPort() << "] client " << nConnection
+                          << (bConnected ? " connected" : " disconnected");
+                    PrintLine(oText.str());
+                });
+        }
+        const int nError = poSim->Start(oOptions.m_strAddress, nPort);
+        if (nError != 0)
+        {
+            std::cerr << "corvexsim: cannot listen on " << oOptions.m_strAddress << ":" << nPort << ": "
+                      << std::strerror(nError) << std::endl;
+            return 1;
+        }
+        std::ostringstream oText;
+        oText << "corvexsim: device type " << oOptions.m_nDeviceType << " listening on " << oOptions.m_strAddress
+              << ":" << poSim->GetPort();
+        PrintLine(oText.str());
+        if (oOptions.m_nRate != 0)
+        {
+            CCorvexSimIndicationStream oStream;
+            oStream.m_nCommand = oOptions.m_nIndicationCommand;
+            oStream.m_strPayload = oOptions.m_strIndicationPayload;
+            oStream.m_nCounterOffset = oOptions.m_nCounterOffset;
+            oStream.m_nRate = oOptions.m_nRate;
+            oStream.m_nCount = oOptions.m_nIndicationCount;
+            if (!poSim->StartIndications(oStream))
+            {
+                std::cerr << "corvexsim: cannot start the indication stream" << std::endl;
+                return 1;
+            }
+        }
+        oSims.push_back(std::move(poSim));
+    }
+    PrintLine("corvexsim: running; Ctrl+C ends it");
+
+    int nSignal = 0;
+    sigwait(&oSignals, &nSignal);
+    PrintLine(std::string("corvexsim: ") + (nSignal == SIGINT ? "SIGINT" : "SIGTERM") + ", stopping");
+    for (const auto& poSim : oSims)
+    {
+        std::ostringstream oText;
+        oText << "corvexsim: port " << poSim->GetPort() << ": " << poSim->GetLog().GetCount() << " requests, "
+              << poSim->GetIndicationsSent() << " indications";
+        poSim->Stop();
+        PrintLine(oText.str());
+    }
+    oSims.clear();
+    return 0;
+}
