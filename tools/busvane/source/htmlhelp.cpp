@@ -6,8 +6,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "ludpath.h"
@@ -16,6 +18,9 @@ extern char** environ;
 
 namespace
 {
+// How long ShowHelp watches a started viewer for an early failure.
+const int VIEWER_CHECK_MS = 1500;
+
 std::mutex g_oHelpMutex;
 int g_nHelpCount = 0;
 // Viewers started by this process and not yet seen to end.
@@ -144,6 +149,24 @@ bool CHtmlHelp::ShowHelp()
     if (posix_spawn(&nPid, oViewer.data(), nullptr, nullptr, apszArgv, environ) != 0)
     {
         return false;
+    }
+    // sensible-browser is on every Debian machine, browser or not: a viewer
+    // that gives up at once (non-zero exit) means there is no help to show.
+    // One that is still running after a moment is taken as showing it.
+    const auto oDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(VIEWER_CHECK_MS);
+    for (;;)
+    {
+        int nStatus = 0;
+        const pid_t nDone = waitpid(nPid, &nStatus, WNOHANG);
+        if (nDone == nPid)
+        {
+            return WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 0;
+        }
+        if (nDone < 0 || std::chrono::steady_clock::now() >= oDeadline)
+        {
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     g_oViewers.push_back(nPid);
     return true;

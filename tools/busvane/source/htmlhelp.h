@@ -29,7 +29,8 @@ public:
 
     // Directory + file name, ".chm" replaced by ".html".
     std::string GetPagePath() const;
-    // False when the page is missing, no viewer is found or it can't be started.
+    // False when the page is missing, no viewer is found, it can't be
+    // started or it fails at once (it is watched for a moment).
     bool ShowHelp();
     // Pages have no numbered topics: the topic opens the same page.
     bool ShowHelpTopic(uintptr_t nTopic);

@@ -125,6 +125,16 @@ TEST_F(HtmlHelpTest, NoViewerOrNoPageMeansNoHelp)
     EXPECT_EQ(CTempDir::Read(strLog), "");
 }
 
+TEST_F(HtmlHelpTest, ViewerThatFailsAtOnceMeansNoHelp)
+{
+    // Like sensible-browser on a machine without a browser.
+    const std::string strScript = strBin + "/sensible-browser";
+    CTempDir::Write(strScript, "#!/bin/sh\necho \"Couldn't find a suitable web browser!\" >&2\nexit 1\n");
+    ::chmod(strScript.c_str(), 0755);
+    std::unique_ptr<CHtmlHelp> poHelp(NewHelp("Busvane.chm"));
+    EXPECT_FALSE(poHelp->ShowHelp());
+}
+
 TEST_F(HtmlHelpTest, ObjectsAreCounted)
 {
     const int nBefore = CHtmlHelp::GetCount();
