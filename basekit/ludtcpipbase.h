@@ -179,6 +179,12 @@ public:
     // destructor calls it. Idempotent; the object is unusable afterwards.
     void Shutdown();
 
+    // Runs bytes through the receive path (framing, receive buffer, OnData) as
+    // if the read thread had received them; for fuzz targets and benchmarks.
+    // Only while no read thread receives on this object. False when the bytes
+    // announced a frame above the limit (the read thread would disconnect).
+    bool DeliverReceived(const char* pData, uint32_t nLength) { return OnReceive(pData, nLength); }
+
     // Objects that set up their threads and are not yet shut down.
     static int32_t GetInstanceCount() { return g_nTCPIPInstances.load(); }
 

@@ -4,10 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <fstream>
-#include <sstream>
 
+#include "file_test_dir.h"
 #include "ludfiletraceserver.h"
 #include "ludtraceserveraccess.h"
 
@@ -18,22 +17,10 @@ class CTraceFiles : public ::testing::Test
 protected:
     void SetUp() override
     {
-        char szTemplate[] = "/tmp/tracefilesXXXXXX";
-        ASSERT_NE(mkdtemp(szTemplate), nullptr);
-        m_strDir = std::string(szTemplate) + "/";
+        ASSERT_TRUE(m_oDir.IsValid());
+        m_strDir = m_oDir.Path() + "/";
     }
-    void TearDown() override
-    {
-        const std::string strCommand = "rm -rf '" + m_strDir + "'";
-        (void)!system(strCommand.c_str());
-    }
-    std::string Read(const std::string& strName)
-    {
-        std::ifstream oIn(m_strDir + strName);
-        std::stringstream oText;
-        oText << oIn.rdbuf();
-        return oText.str();
-    }
+    std::string Read(const std::string& strName) { return m_oDir.ReadFile(strName); }
     static SLudTraceTimings Fast()
     {
         SLudTraceTimings oTimings;
@@ -49,6 +36,7 @@ protected:
         return oEntry;
     }
 
+    CFileTestDir m_oDir;
     std::string m_strDir;
 };
 }  // namespace

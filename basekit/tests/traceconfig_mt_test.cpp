@@ -1,12 +1,10 @@
 // Trace.ini: level keys, outputs, monitor settings and per-class options.
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <fstream>
 
 #include "capturetraceserver.h"
+#include "file_test_dir.h"
 #include "ludtraceconfig.h"
 
 namespace
@@ -16,22 +14,13 @@ class CTraceIni : public ::testing::Test
 protected:
     void SetUp() override
     {
-        char szTemplate[] = "/tmp/traceiniXXXXXX";
-        ASSERT_NE(mkdtemp(szTemplate), nullptr);
-        m_strDir = szTemplate;
-        m_strFile = m_strDir + "/Trace.ini";
+        ASSERT_TRUE(m_oDir.IsValid());
+        m_strDir = m_oDir.Path();
+        m_strFile = m_oDir.Path("Trace.ini");
     }
-    void TearDown() override
-    {
-        unlink(m_strFile.c_str());
-        rmdir(m_strDir.c_str());
-    }
-    void Write(const std::string& strText)
-    {
-        std::ofstream oOut(m_strFile);
-        oOut << strText;
-    }
+    void Write(const std::string& strText) { m_oDir.WriteFile("Trace.ini", strText); }
 
+    CFileTestDir m_oDir;
     std::string m_strDir;
     std::string m_strFile;
 };

@@ -61,7 +61,7 @@ int CCorvexSim::Start(const std::string& strAddress, uint16_t nPort)
     int nError = ParseAddress(strAddress, oAddress.sin_addr);
     if (nError != 0)
     {
-        LUD_TRACE(m_oTrace, CLudTrace::ERROR, "address " << strAddress << " is no IPv4 address" << LUD_FILE_LINE);
+        LUD_TRACE(m_oTrace, CLudTrace::ERROR, "address " << strAddress << " is no IPv4 address");
         return nError;
     }
     const int nListen = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
@@ -80,7 +80,7 @@ int CCorvexSim::Start(const std::string& strAddress, uint16_t nPort)
         ::close(nListen);
         LUD_TRACE(m_oTrace, CLudTrace::ERROR,
                   "listening on " << strAddress << ":" << nPort << " failed: " << std::strerror(nError)
-                                  << LUD_FILE_LINE);
+                                 );
         return nError;
     }
     m_poServerThread.reset(LUD_NEW CCorvexSimServerThread(*this, nListen, m_nWakeFd));

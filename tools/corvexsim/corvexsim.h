@@ -106,7 +106,7 @@ public:
     void SetHandler(uint16_t nCommand, FCorvexSimHandler fnHandler) { m_oHandlers.Set(nCommand, std::move(fnHandler)); }
     void RemoveHandler(uint16_t nCommand) { m_oHandlers.Remove(nCommand); }
     bool HasHandler(uint16_t nCommand) const { return m_oHandlers.Has(nCommand); }
-    // Called in the serving thread, outside every lock. Set them before Start.
+    // Called in the serving thread, outside every lock.
     void AddConnectionObserver(FConnectionObserver fnObserver);
     void SetRequestObserver(FRequestObserver fnObserver);
 

@@ -58,7 +58,7 @@ uint64_t CCorvexSimIndicationThread::BuildBatch(uint64_t nCount)
         {
             LUD_TRACE(m_oTrace, CLudTrace::ERROR,
                       "indication payload of " << m_strPayload.size() << " bytes is too long, skipped"
-                                               << LUD_FILE_LINE);
+                                              );
         }
         ++nBuilt;
     }

@@ -82,7 +82,6 @@ private:
     CLudEvent m_oDone;
     std::string m_strBatch;
     std::string m_strPayload;
-    uint8_t m_cPayloadCheck = 0;
     uint64_t m_nSequence = 0;
     std::vector<std::shared_ptr<CCorvexSimConnection>> m_oTargets;
 };

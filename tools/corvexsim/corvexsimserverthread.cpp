@@ -250,9 +250,10 @@ void CCorvexSimServerThread::AcceptClients()
             {
                 continue;
             }
-            if (errno != EAGAIN && errno != EWOULDBLOCK)
+            const int nError = errno;
+            if (nError != EAGAIN && nError != EWOULDBLOCK)
             {
-                LUD_TRACE(m_oTrace, CLudTrace::ERROR, "accept failed: " << std::strerror(errno) << LUD_FILE_LINE);
+                LUD_TRACE(m_oTrace, CLudTrace::ERROR, "accept failed: " << std::strerror(nError));
             }
             return;
         }
@@ -365,7 +366,8 @@ void CCorvexSimServerThread::Run()
             {
                 continue;
             }
-            LUD_TRACE(m_oTrace, CLudTrace::ERROR, "poll failed: " << std::strerror(errno) << LUD_FILE_LINE);
+            const int nError = errno;
+            LUD_TRACE(m_oTrace, CLudTrace::ERROR, "poll failed: " << std::strerror(nError));
             break;
         }
         if (nReady == 0)
