@@ -5,8 +5,8 @@
 //
 // Notes: the callbacks read every byte they are given, so that ASan reports
 // any pointer past the received payload, and abort on a length beyond the
-// layout's bound. The client is never connected; its receive path is driven
-// directly.
+// layout's bound. The client is never connected; its connection's receive
+// path is driven directly.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -76,12 +76,11 @@ void OnUndefined(uint32_t, uint8_t, uint8_t, uint8_t nLength, const uint8_t* pDa
     Touch(pData, nLength);
 }
 
-// Opens the receive path of the client to the fuzzer.
 class CFuzzClient : public CCorvexClientCANDll
 {
 public:
-    CFuzzClient() : CCorvexClientCANDll(1, 1000) {}
-    using CCorvexClientCANDll::OnReceive;
+    // Time-out 0: a purge drops every stored confirmation.
+    CFuzzClient() : CCorvexClientCANDll(1, 0) {}
 };
 
 CFuzzClient& Client()
@@ -137,12 +136,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
 
     if ((nMode & 0x07) == 7)
     {
-        // A raw frame as the connection would hand it over.
-        oClient.OnReceive(reinterpret_cast<const char*>(pRest), static_cast<uint32_t>(nRest));
-        if (nRest >= CGatewayTelegram::MIN_FRAME_SIZE && (pRest[3] & 0x80) != 0)
-        {
-            delete oClient.TakeConfirmation(static_cast<uint16_t>(pRest[4] | (pRest[5] << 8)));
-        }
+        // Raw bytes from the gateway: framing, parsing, confirmations, indications.
+        oClient.GetTCPIPConnection().ClearReceiveBuffer();
+        oClient.GetTCPIPConnection().DeliverReceived(reinterpret_cast<const char*>(pRest),
+                                                     static_cast<uint32_t>(nRest));
+        oClient.PurgeConfirmations();
         return 0;
     }
 
@@ -151,7 +149,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* pData, size_t nSize)
     const size_t nPayload = nRest < CGatewayTelegram::MAX_PAYLOAD_SIZE ? nRest : CGatewayTelegram::MAX_PAYLOAD_SIZE;
     const CGatewayTelegram oTelegram(nCommand, 1, pRest, nPayload);
     const std::string strFrame = oTelegram.Serialize();
-    oClient.OnReceive(strFrame.data(), static_cast<uint32_t>(strFrame.size()));
+    oClient.GetTCPIPConnection().ClearReceiveBuffer();
+    oClient.GetTCPIPConnection().DeliverReceived(strFrame.data(), static_cast<uint32_t>(strFrame.size()));
 
     // The same bytes as the data part of a frame, with and without stamp flag.
     int32_t nSeconds = 0, nMicroseconds = 0;
