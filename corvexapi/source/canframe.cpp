@@ -213,11 +213,17 @@ void CCANFrame::SetData(const void* pData, uint32_t nLength)
 
 void CCANFrame::SetTime(int32_t nSeconds, int32_t nMicroseconds)
 {
-    const time_t nUnixSeconds = nSeconds;
-    tm oFields{};
-    if (gmtime_r(&nUnixSeconds, &oFields) == nullptr)
+    // With a 32-bit time_t the C library may not convert every value; with
+    // a 64-bit one every 32-bit count converts, so the call is spared on the
+    // hot path of stamped frames.
+    if constexpr (sizeof(time_t) < 8)
     {
-        return;
+        const time_t nUnixSeconds = nSeconds;
+        tm oFields{};
+        if (gmtime_r(&nUnixSeconds, &oFields) == nullptr)
+        {
+            return;
+        }
     }
     // The stored count is UTC; the zone stays and is added when read.
     m_oTime.SetTicks(CLudTime::TICKS_1970 + static_cast<int64_t>(nSeconds) * CLudTimeSpan::TICKS_PER_SECOND +

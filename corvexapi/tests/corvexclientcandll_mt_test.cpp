@@ -394,3 +394,35 @@ TEST(CANDllLifetime, DestroyedWhileFramesStream)
     oSim.StopIndications();
     EXPECT_EQ(g_oRecorder.Count(), nAfter);
 }
+
+TEST(CANDllSplitTimestamp, StampIsTheLastEightBytesWithFlagBit2)
+{
+    CCorvexClientCANDll oClient(1, 1000);
+    struct Case
+    {
+        const char* pszName;
+        int32_t nFlags;
+        std::string strBytes;
+        int32_t nResult;
+        int32_t nSeconds;
+        int32_t nMicroseconds;
+    };
+    const Case kCases[] = {
+        {"two data bytes and a stamp", 4, Bytes("11 22") + Stamp(1700000000, 123456), 2, 1700000000, 123456},
+        {"stamp alone", 5, Stamp(-2, 999999), 0, -2, 999999},
+        {"flag without room for a stamp", 4, Bytes("11 22 33 44 55 66"), -2, 77, 88},
+        {"nothing with the flag", 4, "", -8, 77, 88},
+        {"no flag: time 0", 3, Bytes("11 22 33") + Stamp(5, 6), 11, 0, 0},
+        {"no flag, no data", 0, "", 0, 0, 0},
+    };
+    for (const Case& c : kCases)
+    {
+        int32_t nSeconds = 77, nMicroseconds = 88;
+        EXPECT_EQ(oClient.SplitTimestamp(c.nFlags, reinterpret_cast<const uint8_t*>(c.strBytes.data()),
+                                         static_cast<int32_t>(c.strBytes.size()), nSeconds, nMicroseconds),
+                  c.nResult)
+            << c.pszName;
+        EXPECT_EQ(nSeconds, c.nSeconds) << c.pszName;
+        EXPECT_EQ(nMicroseconds, c.nMicroseconds) << c.pszName;
+    }
+}
