@@ -7,6 +7,8 @@ PACKAGES=(
   g++ make cmake ninja-build pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
+  libfox-1.6-dev liblua5.1-0-dev gettext
+  xvfb xauth xdotool x11-utils xfonts-base fonts-dejavu-core
 )
 
 missing=()

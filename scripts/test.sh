@@ -4,6 +4,8 @@
 #   2. the fuzz targets for a bounded time (clang + libFuzzer),
 #   3. the whole suite under AddressSanitizer + UndefinedBehaviorSanitizer.
 # Warnings are errors. Ends with ctest's summary of the whole suite.
+# The desktop program's tests need an X display: without DISPLAY, a virtual
+# one (Xvfb) serves the whole run and is ended when the script ends.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -12,9 +14,42 @@ fuzz_seconds=${BUSVANE_FUZZ_SECONDS:-60}
 
 ./setup.sh
 
+xvfb_pid=""
+stop_display() {
+  if [ -n "$xvfb_pid" ]; then
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+  fi
+}
+trap stop_display EXIT
+start_display() {  # Xvfb picks a free display number and writes it to fd 3
+  local number_file
+  number_file=$(mktemp)
+  Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 3>"$number_file" >/dev/null 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 300); do
+    if [ -s "$number_file" ]; then
+      export DISPLAY=":$(tr -d '[:space:]' <"$number_file")"
+      rm -f "$number_file"
+      echo "== virtual X display $DISPLAY (Xvfb) for the desktop program's tests"
+      return 0
+    fi
+    kill -0 "$xvfb_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  rm -f "$number_file"
+  xvfb_pid=""
+  echo "== Xvfb did not start: the tests that need a display are skipped" >&2
+}
+if [ -z "${DISPLAY:-}" ] && command -v Xvfb >/dev/null; then
+  start_display
+fi
+
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
+# Leaks inside the X and font libraries under FOX are theirs (third-party frames only).
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/.ci/lsan.supp}
 
 configure() {  # configure <dir> <extra cmake args...>
   local dir=$1; shift

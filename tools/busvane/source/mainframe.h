@@ -1,0 +1,82 @@
+// The program's main window: menu bar, tool bar, status bar and the MDI
+// client that holds one message window per connection; recent connections.
+#pragma once
+
+#include <fx.h>
+
+#include <string>
+
+class CBusvaneApp;
+
+class CMainFrame : public FX::FXMainWindow
+{
+    FXDECLARE(CMainFrame)
+
+protected:
+    CMainFrame() = default;
+
+public:
+    enum
+    {
+        ID_ABOUT = FX::FXMainWindow::ID_LAST,
+        ID_HELP,
+        ID_RECENTCONNECTION,
+        ID_NEWCONNECTION,
+        ID_OPTIONS,
+        ID_DIGITALIO,
+        ID_LAST
+    };
+
+    // The five menu panes, in menu bar order.
+    enum EMenu
+    {
+        MENU_APPLICATION,
+        MENU_CONNECTION,
+        MENU_EXTRAS,
+        MENU_WINDOW,
+        MENU_HELP,
+        MENU_COUNT
+    };
+
+    explicit CMainFrame(CBusvaneApp* poApp);
+    ~CMainFrame() override;
+
+    void create() override;
+
+    // Opens a connection to the address (connection dialog, message window).
+    void OpenConnection(const char* pszAddress);
+
+    FX::FXMDIClient* GetMDIClient() const { return m_poMDIClient; }
+    FX::FXMenuPane* GetMenuPane(EMenu eMenu) const { return m_apoMenuPanes[eMenu]; }
+    FX::FXToolBar* GetToolBar() const { return m_poToolBar; }
+    FX::FXRecentFiles& GetRecentConnections() { return m_oRecentConnections; }
+    FX::FXFont* GetListFont() const { return m_poFont; }
+    FX::FXIcon* GetMDIChildIcon() const { return m_poMDIChildIcon; }
+    FX::FXMDIMenu* GetMDIMenu() const { return m_poMDIMenu; }
+    // The address of the last OpenConnection request.
+    const std::string& GetRequestedAddress() const { return m_strRequestedAddress; }
+
+    long onCmdAbout(FX::FXObject*, FX::FXSelector, void*);
+    long onCmdHelp(FX::FXObject*, FX::FXSelector, void*);
+    long onCmdRecentConnection(FX::FXObject*, FX::FXSelector, void*);
+    long onCmdNewConnection(FX::FXObject*, FX::FXSelector, void*);
+    long onCmdOptions(FX::FXObject*, FX::FXSelector, void*);
+    long onCmdDigitalIO(FX::FXObject*, FX::FXSelector, void*);
+
+private:
+    void BuildMenus();
+    void BuildToolBar();
+
+    CBusvaneApp* m_poApp = nullptr;
+    FX::FXMenuBar* m_poMenuBar = nullptr;
+    FX::FXMDIClient* m_poMDIClient = nullptr;
+    FX::FXMDIMenu* m_poMDIMenu = nullptr;
+    FX::FXMenuPane* m_apoMenuPanes[MENU_COUNT] = {};
+    FX::FXFont* m_poFont = nullptr;
+    FX::FXIcon* m_poMDIChildIcon = nullptr;
+    FX::FXToolBarShell* m_poToolBarShell = nullptr;
+    FX::FXDockSite* m_apoDockSites[4] = {};
+    FX::FXToolBar* m_poToolBar = nullptr;
+    FX::FXRecentFiles m_oRecentConnections;
+    std::string m_strRequestedAddress;
+};

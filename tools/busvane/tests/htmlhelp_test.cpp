@@ -1,0 +1,148 @@
+// Help pages: which page a help file name gives, which viewer is started
+// (a stand-in script in PATH records its argument), and the failures.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "htmlhelp.h"
+#include "tempdir.h"
+
+namespace
+{
+struct HtmlHelpTest : ::testing::Test
+{
+    CTempDir oDir;
+    std::string strOldPath = getenv("PATH") != nullptr ? getenv("PATH") : "";
+    std::string strBin;
+    std::string strLog;
+
+    void SetUp() override
+    {
+        ASSERT_FALSE(oDir.Path().empty());
+        strBin = oDir.File("bin");
+        strLog = oDir.File("viewer.log");
+        CTempDir::Write(oDir.File("pages/Busvane.html"), "<html>help</html>");
+        CTempDir::Write(oDir.File("pages/Busvane_de.html"), "<html>Hilfe</html>");
+        ::mkdir(strBin.c_str(), 0755);
+        setenv("PATH", strBin.c_str(), 1);
+    }
+    void TearDown() override { setenv("PATH", strOldPath.c_str(), 1); }
+
+    // A viewer script that writes its name and argument into the log.
+    void AddViewer(const char* pszName)
+    {
+        const std::string strScript = strBin + "/" + pszName;
+        CTempDir::Write(strScript, "#!/bin/sh\necho \"" + std::string(pszName) + " $1\" > \"" + strLog + ".tmp\"\n/bin/mv \"" +
+                                       strLog + ".tmp\" \"" + strLog + "\"\n");
+        ::chmod(strScript.c_str(), 0755);
+    }
+
+    std::string WaitForLog()
+    {
+        const auto oDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        std::string strText;
+        while ((strText = CTempDir::Read(strLog)).empty() && std::chrono::steady_clock::now() < oDeadline)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return strText;
+    }
+
+    CHtmlHelp* NewHelp(const char* pszName)
+    {
+        CHtmlHelp* poHelp = new CHtmlHelp(pszName);
+        poHelp->SetDirectory(oDir.File("pages/"));
+        return poHelp;
+    }
+};
+
+TEST_F(HtmlHelpTest, ChmNameGivesTheHtmlPageBesideTheProgram)
+{
+    CHtmlHelp oHelp("Busvane.chm");
+    EXPECT_EQ(oHelp.GetDirectory().back(), '/');
+    EXPECT_EQ(oHelp.GetPagePath(), oHelp.GetDirectory() + "Busvane.html");
+    oHelp.SetFileName(nullptr);
+    EXPECT_EQ(oHelp.GetFileName(), "Busvane.chm");
+    oHelp.SetFileName("Busvane_de.chm");
+    EXPECT_EQ(oHelp.GetPagePath(), oHelp.GetDirectory() + "Busvane_de.html");
+    oHelp.SetFileName("guide.html");
+    EXPECT_EQ(oHelp.GetPagePath(), oHelp.GetDirectory() + "guide.html");
+}
+
+TEST_F(HtmlHelpTest, BuildPutsBothLanguagesPagesBesideTheProgram)
+{
+    CHtmlHelp oHelp("Busvane.chm");
+    oHelp.SetDirectory(BUSVANE_PROGRAM_DIR);
+    for (const char* pszName : {"Busvane.chm", "Busvane_de.chm"})
+    {
+        oHelp.SetFileName(pszName);
+        const std::string strPage = CTempDir::Read(oHelp.GetPagePath());
+        EXPECT_NE(strPage.find("<h1>Busvane</h1>"), std::string::npos) << oHelp.GetPagePath();
+    }
+}
+
+TEST_F(HtmlHelpTest, ShowHelpStartsXdgOpenWithThePage)
+{
+    AddViewer("xdg-open");
+    AddViewer("sensible-browser");
+    std::unique_ptr<CHtmlHelp> poHelp(NewHelp("Busvane_de.chm"));
+    EXPECT_EQ(CHtmlHelp::FindViewer(), strBin + "/xdg-open");
+    ASSERT_TRUE(poHelp->ShowHelp());
+    EXPECT_EQ(WaitForLog(), "xdg-open " + oDir.File("pages/Busvane_de.html") + "\n");
+}
+
+TEST_F(HtmlHelpTest, SensibleBrowserIsTheFallbackViewer)
+{
+    AddViewer("sensible-browser");
+    std::unique_ptr<CHtmlHelp> poHelp(NewHelp("Busvane.chm"));
+    ASSERT_TRUE(poHelp->ShowHelpTopic(7));
+    EXPECT_EQ(WaitForLog(), "sensible-browser " + oDir.File("pages/Busvane.html") + "\n");
+}
+
+TEST_F(HtmlHelpTest, PageNameWithShellCharactersReachesTheViewerAsOneArgument)
+{
+    AddViewer("xdg-open");
+    CTempDir::Write(oDir.File("pages/a b;$(x).html"), "x");
+    std::unique_ptr<CHtmlHelp> poHelp(NewHelp("a b;$(x).chm"));
+    ASSERT_TRUE(poHelp->ShowHelp());
+    EXPECT_EQ(WaitForLog(), "xdg-open " + oDir.File("pages/a b;$(x).html") + "\n");
+}
+
+TEST_F(HtmlHelpTest, NoViewerOrNoPageMeansNoHelp)
+{
+    std::unique_ptr<CHtmlHelp> poHelp(NewHelp("Busvane.chm"));
+    EXPECT_EQ(CHtmlHelp::FindViewer(), "");
+    EXPECT_FALSE(poHelp->ShowHelp());
+    AddViewer("xdg-open");
+    poHelp->SetFileName("Missing.chm");
+    EXPECT_FALSE(poHelp->ShowHelp());
+    EXPECT_EQ(CTempDir::Read(strLog), "");
+}
+
+TEST_F(HtmlHelpTest, ViewerThatFailsAtOnceMeansNoHelp)
+{
+    // Like sensible-browser on a machine without a browser.
+    const std::string strScript = strBin + "/sensible-browser";
+    CTempDir::Write(strScript, "#!/bin/sh\necho \"Couldn't find a suitable web browser!\" >&2\nexit 1\n");
+    ::chmod(strScript.c_str(), 0755);
+    std::unique_ptr<CHtmlHelp> poHelp(NewHelp("Busvane.chm"));
+    EXPECT_FALSE(poHelp->ShowHelp());
+}
+
+TEST_F(HtmlHelpTest, ObjectsAreCounted)
+{
+    const int nBefore = CHtmlHelp::GetCount();
+    {
+        CHtmlHelp oOne("a.chm");
+        CHtmlHelp oTwo("b.chm");
+        EXPECT_EQ(CHtmlHelp::GetCount(), nBefore + 2);
+    }
+    EXPECT_EQ(CHtmlHelp::GetCount(), nBefore);
+}
+}
