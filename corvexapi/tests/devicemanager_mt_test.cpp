@@ -22,10 +22,7 @@
 #include "corvexsimkinds.h"
 #include "devicemanager.h"
 
-#if __has_include("corvexclientcandll.h")
 #include "corvexclientcandll.h"
-#define DEVICE_TABLE_HAS_CAN 1
-#endif
 
 namespace
 {
@@ -356,7 +353,6 @@ TEST(DeviceTable, ThreadsOpenFindAndCloseTogether)
     EXPECT_TRUE(poSim->WaitForConnectionCount(0, WAIT_MS));
 }
 
-#ifdef DEVICE_TABLE_HAS_CAN
 namespace
 {
 std::atomic<int32_t> g_nCallbackHandle{0};
@@ -440,11 +436,3 @@ TEST(DeviceTableCAN, ClosingWhileACallbackLooksUpHandlesDoesNotDeadlock)
     oSim.StopIndications();
     EXPECT_EQ(FindDevice(nHandle), nullptr);
 }
-#else
-TEST(DeviceTableCAN, NeedsTheCANClients)
-{
-    int32_t nHandle = 0;
-    EXPECT_EQ(OpenDevice(nHandle, "127.0.0.15", 1000, CCorvexClient::DEVICE_CAN, 7), 0x910000);
-    GTEST_SKIP() << "the CAN clients are not part of this build";
-}
-#endif

@@ -18,6 +18,8 @@
 #include <vector>
 
 #include "corvexsim.h"
+#include "corvexsimcan.h"
+#include "corvexsimcanoptions.h"
 #include "corvexsimkinds.h"
 #include "corvexsimoptions.h"
 #include "ludnew.h"
@@ -53,6 +55,10 @@ const char* CommonCommandName(const CCorvexSim& oSim, uint16_t nCommand)
         {
             return oName.pszName;
         }
+    }
+    if (oSim.GetDeviceType() == CCorvexSim::DEVICE_TYPE_CAN)
+    {
+        return CCorvexSimCAN::CommandName(nCommand);
     }
     return (nCommand >> 8) == oSim.GetDeviceType() ? CCorvexSimKinds::GetCommandName(nCommand) : "";
 }
@@ -92,16 +98,18 @@ std::string DescribeRequest(const CCorvexSim& oSim, const CCorvexSimRequest& oRe
 int main(int argc, char** argv)
 {
     CCorvexSimOptions oOptions;
+    CCorvexSimCANOptions oCANOptions;
     std::string strError;
-    const std::vector<std::string> oArguments(argv + 1, argv + argc);
-    if (!oOptions.Parse(oArguments, strError))
+    std::vector<std::string> oArguments(argv + 1, argv + argc);
+    if (!oCANOptions.Extract(oArguments, strError) || !oOptions.Parse(oArguments, strError))
     {
-        std::cerr << "corvexsim: " << strError << "\n" << CCorvexSimOptions::Usage(argv[0]);
+        std::cerr << "corvexsim: " << strError << "\n"
+                  << CCorvexSimOptions::Usage(argv[0]) << CCorvexSimCANOptions::Usage();
         return 2;
     }
     if (oOptions.m_bHelp)
     {
-        std::cout << CCorvexSimOptions::Usage(argv[0]);
+        std::cout << CCorvexSimOptions::Usage(argv[0]) << CCorvexSimCANOptions::Usage();
         return 0;
     }
 
@@ -121,6 +129,8 @@ int main(int argc, char** argv)
     oPorts.insert(oPorts.end(), oOptions.m_oKinds.m_oPorts.begin(), oOptions.m_oKinds.m_oPorts.end());
     std::vector<std::unique_ptr<CCorvexSim>> oSims;
     std::vector<std::unique_ptr<CCorvexSimKinds>> oKinds;
+    // The CAN ports go before their sims (declared after them).
+    std::vector<std::unique_ptr<CCorvexSimCAN>> oCANs;
     for (size_t nIndex = 0; nIndex < oPorts.size(); ++nIndex)
     {
         const uint16_t nPort = oPorts[nIndex].m_nPort;
@@ -166,6 +176,23 @@ int main(int argc, char** argv)
         oText << "corvexsim: device type " << nDeviceType << " listening on " << oOptions.m_strAddress
               << ":" << poSim->GetPort();
         PrintLine(oText.str());
+        if (nDeviceType == CCorvexSim::DEVICE_TYPE_CAN)
+        {
+            std::unique_ptr<CCorvexSimCAN> poCAN(LUD_NEW CCorvexSimCAN(*poSim));
+            poCAN->SetMonitor(oCANOptions.m_bMonitor);
+            poCAN->SetConfirmData(oCANOptions.m_bConfirmData);
+            CCorvexSimCANGlobals oGlobals;
+            oGlobals.m_nBaudrate = oCANOptions.m_nBaudrate;
+            oGlobals.m_bTimestampOn = oCANOptions.m_bTimestamps;
+            poCAN->SetGlobals(oGlobals);
+            poCAN->GetCANopen().SetMode(oCANOptions.m_bCANopen ? 1 : 0);
+            if (oCANOptions.m_bTraffic && !poCAN->StartTraffic(oCANOptions.m_oTraffic))
+            {
+                std::cerr << "corvexsim: cannot start the bus traffic" << std::endl;
+                return 1;
+            }
+            oCANs.push_back(std::move(poCAN));
+        }
         if (oOptions.m_nRate != 0 && bMainPort)
         {
             CCorvexSimIndicationStream oStream;
@@ -187,6 +214,15 @@ int main(int argc, char** argv)
     int nSignal = 0;
     sigwait(&oSignals, &nSignal);
     PrintLine(std::string("corvexsim: ") + (nSignal == SIGINT ? "SIGINT" : "SIGTERM") + ", stopping");
+    for (const auto& poCAN : oCANs)
+    {
+        std::ostringstream oText;
+        oText << "corvexsim: port " << poCAN->GetSim().GetPort() << ": " << poCAN->GetTrafficGenerated()
+              << " bus frames generated, " << poCAN->GetTrafficPassed() << " passed to clients, "
+              << poCAN->GetWrittenCount() << " written by clients";
+        poCAN->StopTraffic();
+        PrintLine(oText.str());
+    }
     for (const auto& poSim : oSims)
     {
         std::ostringstream oText;
@@ -195,6 +231,8 @@ int main(int argc, char** argv)
         poSim->Stop();
         PrintLine(oText.str());
     }
+    oCANs.clear();
+    oKinds.clear();
     oSims.clear();
     return 0;
 }

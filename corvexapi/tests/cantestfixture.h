@@ -1,0 +1,133 @@
+// Test support for the CAN clients: a stand-in CAN gateway port and a
+// connected client on a loopback address of the test's own, byte helpers,
+// and polling with a deadline.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "corvexclientcan.h"
+#include "corvexsim.h"
+#include "corvexsimcan.h"
+
+namespace CANTest
+{
+constexpr uint32_t WAIT_MS = 20000;
+
+// "23 01 00 00" into bytes.
+inline std::string Bytes(const char* pszHex)
+{
+    std::string strBytes;
+    int nHigh = -1;
+    for (const char* p = pszHex; *p != '\0'; ++p)
+    {
+        const char c = *p;
+        int nDigit = -1;
+        if (c >= '0' && c <= '9')
+        {
+            nDigit = c - '0';
+        }
+        else if (c >= 'a' && c <= 'f')
+        {
+            nDigit = c - 'a' + 10;
+        }
+        else if (c >= 'A' && c <= 'F')
+        {
+            nDigit = c - 'A' + 10;
+        }
+        if (nDigit < 0)
+        {
+            continue;
+        }
+        if (nHigh < 0)
+        {
+            nHigh = nDigit;
+        }
+        else
+        {
+            strBytes.push_back(static_cast<char>(nHigh * 16 + nDigit));
+            nHigh = -1;
+        }
+    }
+    return strBytes;
+}
+
+inline std::string Hex(const std::string& strBytes)
+{
+    static const char kDigits[] = "0123456789ABCDEF";
+    std::string strText;
+    for (const char c : strBytes)
+    {
+        if (!strText.empty())
+        {
+            strText.push_back(' ');
+        }
+        strText.push_back(kDigits[(static_cast<uint8_t>(c) >> 4) & 0xF]);
+        strText.push_back(kDigits[static_cast<uint8_t>(c) & 0xF]);
+    }
+    return strText;
+}
+
+template <class F>
+bool WaitUntil(F fnCondition, int nMilliseconds = static_cast<int>(WAIT_MS))
+{
+    const auto oDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(nMilliseconds);
+    while (!fnCondition())
+    {
+        if (std::chrono::steady_clock::now() > oDeadline)
+        {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+// A reply handler that answers with fixed bytes after the return byte.
+inline FCorvexSimHandler Answer(const std::string& strData, uint8_t nReturn = 0)
+{
+    return [strData, nReturn](const CCorvexSimRequest&, CCorvexSimReply& oReply) {
+        oReply.m_nReturn = nReturn;
+        oReply.m_strData = strData;
+    };
+}
+
+// A stand-in CAN gateway port with its CAN state, and a client of type T
+// connected to it. The CAN state goes before the sim (it stops the sim).
+template <class T>
+class CGateway : public ::testing::Test
+{
+protected:
+    template <class... A>
+    void Connect(const char* pszAddress, A... oArguments)
+    {
+        m_strAddress = pszAddress;
+        ASSERT_EQ(m_oSim.Start(pszAddress, 0), 0);
+        m_poClient = std::make_unique<T>(oArguments...);
+        ASSERT_EQ(m_poClient->Connect(pszAddress, m_oSim.GetPort()), 0);
+        ASSERT_TRUE(m_oSim.WaitForConnectionCount(1, WAIT_MS));
+    }
+    void TearDown() override
+    {
+        m_poClient.reset();
+        m_oSim.Stop();
+    }
+    // The payload of the newest request with this command word.
+    std::string LastPayload(uint16_t nCommand)
+    {
+        CCorvexSimRequest oRequest;
+        const auto oRequests = m_oSim.GetLog().GetRequests(nCommand);
+        return oRequests.empty() ? std::string("<none>") : oRequests.back().m_strPayload;
+    }
+    uint32_t ConnectionId() const { return m_oSim.GetConnections().at(0).m_nId; }
+
+    std::string m_strAddress;
+    CCorvexSim m_oSim{CCorvexSim::DEVICE_TYPE_CAN};
+    CCorvexSimCAN m_oCAN{m_oSim};
+    std::unique_ptr<T> m_poClient;
+};
+}  // namespace CANTest
