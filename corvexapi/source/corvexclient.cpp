@@ -7,31 +7,14 @@
 #include "ludnew.h"
 #include "ludstring.h"
 #include "ludtracesite.h"
+#include "wirebytes.h"
 
 namespace
 {
-void PutUInt32(uint8_t* p, uint32_t nValue)
-{
-    for (int i = 0; i < 4; ++i)
-    {
-        p[i] = static_cast<uint8_t>(nValue >> (8 * i));
-    }
-}
-
 std::string DumpTelegram(const CGatewayTelegram& oTelegram)
 {
     const std::string strFrame = oTelegram.Serialize();
     return HexDump(strFrame.data(), strFrame.size(), -1, -1);
-}
-
-uint32_t GetUInt32(const std::string& strData, size_t nOffset)
-{
-    uint32_t nValue = 0;
-    for (size_t i = 0; i < 4; ++i)
-    {
-        nValue |= uint32_t(static_cast<uint8_t>(strData[nOffset + i])) << (8 * i);
-    }
-    return nValue;
 }
 }  // namespace
 
@@ -404,8 +387,8 @@ int32_t CCorvexClient::ReadDigital(uint32_t& nInputBits, uint32_t& nOutputBits)
     const int32_t nResult = Request(CMD_READ_DIGITAL, nullptr, 0, poConfirmation);
     if (nResult == 0 && poConfirmation->GetPayload().size() > 8)
     {
-        nInputBits = GetUInt32(poConfirmation->GetPayload(), 1);
-        nOutputBits = GetUInt32(poConfirmation->GetPayload(), 5);
+        nInputBits = WireBytes::GetU32(poConfirmation->GetPayload(), 1);
+        nOutputBits = WireBytes::GetU32(poConfirmation->GetPayload(), 5);
     }
     return nResult;
 }
@@ -415,7 +398,7 @@ int32_t CCorvexClient::WriteDigital(uint32_t nOutputBits)
     LUD_TRACE(m_oTrace, CLudTrace::INFO,
               "WRITE DIGITAL requested to " << GetAddressText() << ", OutputBits=0x" << std::hex << nOutputBits);
     uint8_t aPayload[4];
-    PutUInt32(aPayload, nOutputBits);
+    WireBytes::PutU32(aPayload, nOutputBits);
     std::unique_ptr<CGatewayTelegram> poConfirmation;
     return Request(CMD_WRITE_DIGITAL, aPayload, sizeof(aPayload), poConfirmation);
 }

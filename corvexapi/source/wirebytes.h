@@ -54,4 +54,17 @@ inline uint32_t GetU32(const std::string& strPayload, size_t nOffset)
 {
     return GetU32(Bytes(strPayload) + nOffset);
 }
+inline void AppendU16(std::string& strOut, uint16_t nValue)
+{
+    strOut.push_back(static_cast<char>(nValue & 0xFF));
+    strOut.push_back(static_cast<char>(nValue >> 8));
+}
+
+inline void AppendU32(std::string& strOut, uint32_t nValue)
+{
+    for (int i = 0; i < 4; ++i)
+    {
+        strOut.push_back(static_cast<char>((nValue >> (8 * i)) & 0xFF));
+    }
+}
 }  // namespace WireBytes

@@ -10,67 +10,17 @@
 #include <string>
 #include <thread>
 
+#include "../../basekit/tests/hexbytes.h"
 #include "corvexclientcan.h"
 #include "corvexsim.h"
 #include "corvexsimcan.h"
 
 namespace CANTest
 {
+using hexbytes::Bytes;
+using hexbytes::Hex;
+
 constexpr uint32_t WAIT_MS = 20000;
-
-// "23 01 00 00" into bytes.
-inline std::string Bytes(const char* pszHex)
-{
-    std::string strBytes;
-    int nHigh = -1;
-    for (const char* p = pszHex; *p != '\0'; ++p)
-    {
-        const char c = *p;
-        int nDigit = -1;
-        if (c >= '0' && c <= '9')
-        {
-            nDigit = c - '0';
-        }
-        else if (c >= 'a' && c <= 'f')
-        {
-            nDigit = c - 'a' + 10;
-        }
-        else if (c >= 'A' && c <= 'F')
-        {
-            nDigit = c - 'A' + 10;
-        }
-        if (nDigit < 0)
-        {
-            continue;
-        }
-        if (nHigh < 0)
-        {
-            nHigh = nDigit;
-        }
-        else
-        {
-            strBytes.push_back(static_cast<char>(nHigh * 16 + nDigit));
-            nHigh = -1;
-        }
-    }
-    return strBytes;
-}
-
-inline std::string Hex(const std::string& strBytes)
-{
-    static const char kDigits[] = "0123456789ABCDEF";
-    std::string strText;
-    for (const char c : strBytes)
-    {
-        if (!strText.empty())
-        {
-            strText.push_back(' ');
-        }
-        strText.push_back(kDigits[(static_cast<uint8_t>(c) >> 4) & 0xF]);
-        strText.push_back(kDigits[static_cast<uint8_t>(c) & 0xF]);
-    }
-    return strText;
-}
 
 template <class F>
 bool WaitUntil(F fnCondition, int nMilliseconds = static_cast<int>(WAIT_MS))

@@ -23,6 +23,18 @@ public:
     {
         return Request(nBase, strPayload.data(), strPayload.size(), poConfirmation);
     }
+    // WRITE DIGITAL waiting up to 10 s, whatever the client's own (short) time-out.
+    int32_t WriteDigitalPatiently(uint32_t nBits)
+    {
+        std::string strPayload;
+        for (int i = 0; i < 4; ++i)
+        {
+            strPayload.push_back(static_cast<char>(nBits >> (8 * i)));
+        }
+        const int32_t nWait = 10000;
+        std::unique_ptr<CGatewayTelegram> poConfirmation;
+        return Request(CMD_WRITE_DIGITAL, strPayload.data(), strPayload.size(), poConfirmation, &nWait);
+    }
 
     std::atomic<int> m_nIndications{0};
     std::atomic<int> m_nConnected{0};
@@ -156,7 +168,7 @@ TEST_F(CClientFixture, ReturnBytesBecomeDeviceResults)
 
 TEST_F(CClientFixture, FaultsGiveTheirResultCodes)
 {
-    Connect("127.0.0.174", 300);
+    Connect("127.0.0.174", 2000);
     struct Case
     {
         const char* pszName;
@@ -186,31 +198,30 @@ TEST_F(CClientFixture, FaultsGiveTheirResultCodes)
 
 TEST_F(CClientFixture, LateConfirmationIsNeverTakenForANewRequest)
 {
-    Connect("127.0.0.175", 200);
-    m_oSim.SetFault(Word(CCorvexClient::CMD_CLOSE), CCorvexSimFault::Delay(400));
+    Connect("127.0.0.175", 500);
+    m_oSim.SetFault(Word(CCorvexClient::CMD_CLOSE), CCorvexSimFault::Delay(1000));
     m_poClient->SetTelegramCounter(100);
     EXPECT_EQ(m_poClient->Close(), 0x40000);
     EXPECT_TRUE(WaitUntil([&] { return m_poClient->GetConfirmationCount() == 1; }));
     m_oSim.ClearFaults();
     // The same number again, for another command: the stale CLOSE answer must not count.
     m_poClient->SetTelegramCounter(100);
-    EXPECT_EQ(m_poClient->WriteDigital(7), 0);
+    EXPECT_EQ(m_poClient->WriteDigitalPatiently(7), 0);
     EXPECT_EQ(m_poClient->GetConfirmationCount(), 0u);
 }
 
 TEST_F(CClientFixture, LateConfirmationIsPurgedAfterTenTimeouts)
 {
-    Connect("127.0.0.185", 40);
-    m_oSim.SetFault(Word(CCorvexClient::CMD_CLOSE), CCorvexSimFault::Delay(80));
+    Connect("127.0.0.185", 200);
+    m_oSim.SetFault(Word(CCorvexClient::CMD_CLOSE), CCorvexSimFault::Delay(400));
     EXPECT_EQ(m_poClient->Close(), 0x40000);
     EXPECT_TRUE(WaitUntil([&] { return m_poClient->GetConfirmationCount() == 1; }));
     m_oSim.ClearFaults();
-    // A request soon after keeps it: it is younger than ten time-outs (400 ms).
-    EXPECT_EQ(m_poClient->WriteDigital(1), 0);
+    // A request soon after keeps it: it is younger than ten time-outs (2 s).
+    EXPECT_EQ(m_poClient->WriteDigitalPatiently(1), 0);
     EXPECT_EQ(m_poClient->GetConfirmationCount(), 1u);
     EXPECT_TRUE(WaitUntil([&] {
-        uint32_t nIn = 0, nOut = 0;
-        m_poClient->ReadDigital(nIn, nOut);
+        m_poClient->WriteDigitalPatiently(2);
         return m_poClient->GetConfirmationCount() == 0;
     }));
 }

@@ -9,6 +9,7 @@
 #include "corvexsimframer.h"
 #include "corvexsimrequestlog.h"
 #include "ludnew.h"
+#include "wirebytes.h"
 #include "ludtracesite.h"
 
 namespace
@@ -17,36 +18,6 @@ constexpr uint8_t RETURN_FAILED = CCorvexSimDevice::RETURN_FAILED;
 constexpr uint8_t FLAG_TIMESTAMP = 0x04;
 constexpr size_t MAX_CAN_DATA = 8;
 constexpr size_t KEPT_ALIVES = 100000;
-
-void AppendU16(std::string& strOut, uint16_t n)
-{
-    strOut.push_back(static_cast<char>(n & 0xFF));
-    strOut.push_back(static_cast<char>(n >> 8));
-}
-
-void AppendU32(std::string& strOut, uint32_t n)
-{
-    for (int i = 0; i < 4; ++i)
-    {
-        strOut.push_back(static_cast<char>((n >> (8 * i)) & 0xFF));
-    }
-}
-
-uint8_t U8(const std::string& s, size_t n)
-{
-    return static_cast<uint8_t>(s[n]);
-}
-
-uint16_t U16(const std::string& s, size_t n)
-{
-    return static_cast<uint16_t>(U8(s, n) | (U8(s, n + 1) << 8));
-}
-
-uint32_t U32(const std::string& s, size_t n)
-{
-    return uint32_t(U8(s, n)) | (uint32_t(U8(s, n + 1)) << 8) | (uint32_t(U8(s, n + 2)) << 16) |
-           (uint32_t(U8(s, n + 3)) << 24);
-}
 
 int64_t SystemMicroseconds()
 {
@@ -412,8 +383,8 @@ void CCorvexSimCAN::OnWrite(const CCorvexSimRequest& oRequest, CCorvexSimReply& 
         return;
     }
     CCorvexSimCANFrame oFrame;
-    oFrame.m_nIdentifier = U32(strPayload, 0);
-    oFrame.m_nFlags = U8(strPayload, 4);
+    oFrame.m_nIdentifier = WireBytes::GetU32(strPayload, 0);
+    oFrame.m_nFlags = WireBytes::GetU8(strPayload, 4);
     oFrame.m_strData = strPayload.substr(5);
     oFrame.m_nConnection = oRequest.m_nConnection;
     int32_t nSeconds = 0, nMicroseconds = 0;
@@ -428,8 +399,8 @@ void CCorvexSimCAN::OnWrite(const CCorvexSimRequest& oRequest, CCorvexSimReply& 
         ++m_nWrittenCount;
     }
     m_oChanged.notify_all();
-    AppendU32(oReply.m_strData, static_cast<uint32_t>(nSeconds));
-    AppendU32(oReply.m_strData, static_cast<uint32_t>(nMicroseconds));
+    WireBytes::AppendU32(oReply.m_strData, static_cast<uint32_t>(nSeconds));
+    WireBytes::AppendU32(oReply.m_strData, static_cast<uint32_t>(nMicroseconds));
     if (bLoopBack)
     {
         PutOnBus(oFrame);
@@ -444,8 +415,8 @@ void CCorvexSimCAN::OnSetConfig(const CCorvexSimRequest& oRequest, CCorvexSimRep
         return;
     }
     std::lock_guard<std::mutex> oGuard(m_oMutex);
-    m_bConfirmData = U8(oRequest.m_strPayload, 0) != 0;
-    m_bMonitor = U8(oRequest.m_strPayload, 1) != 0;
+    m_bConfirmData = WireBytes::GetU8(oRequest.m_strPayload, 0) != 0;
+    m_bMonitor = WireBytes::GetU8(oRequest.m_strPayload, 1) != 0;
 }
 
 void CCorvexSimCAN::OnGetConfig(const CCorvexSimRequest&, CCorvexSimReply& oReply)
@@ -464,18 +435,18 @@ void CCorvexSimCAN::OnSetGlobals(const CCorvexSimRequest& oRequest, CCorvexSimRe
         return;
     }
     std::lock_guard<std::mutex> oGuard(m_oMutex);
-    m_oGlobals.m_nMode = U8(strPayload, 0);
-    m_oGlobals.m_nBaudrate = U32(strPayload, 1);
-    m_oGlobals.m_bTerminated = U8(strPayload, 5) != 0;
-    m_oGlobals.m_bHighSpeed = U8(strPayload, 6) != 0;
-    m_oGlobals.m_bTimestampOn = U8(strPayload, 7) != 0;
+    m_oGlobals.m_nMode = WireBytes::GetU8(strPayload, 0);
+    m_oGlobals.m_nBaudrate = WireBytes::GetU32(strPayload, 1);
+    m_oGlobals.m_bTerminated = WireBytes::GetU8(strPayload, 5) != 0;
+    m_oGlobals.m_bHighSpeed = WireBytes::GetU8(strPayload, 6) != 0;
+    m_oGlobals.m_bTimestampOn = WireBytes::GetU8(strPayload, 7) != 0;
 }
 
 void CCorvexSimCAN::OnGetGlobals(const CCorvexSimRequest&, CCorvexSimReply& oReply)
 {
     std::lock_guard<std::mutex> oGuard(m_oMutex);
     oReply.m_strData.push_back(static_cast<char>(m_oGlobals.m_nMode));
-    AppendU32(oReply.m_strData, m_oGlobals.m_nBaudrate);
+    WireBytes::AppendU32(oReply.m_strData, m_oGlobals.m_nBaudrate);
     oReply.m_strData.push_back(m_oGlobals.m_bTerminated ? 1 : 0);
     oReply.m_strData.push_back(m_oGlobals.m_bHighSpeed ? 1 : 0);
     oReply.m_strData.push_back(m_oGlobals.m_bTimestampOn ? 1 : 0);
@@ -488,7 +459,7 @@ void CCorvexSimCAN::OnSetTime(const CCorvexSimRequest& oRequest, CCorvexSimReply
         oReply.m_nReturn = RETURN_FAILED;
         return;
     }
-    SetClock(static_cast<int32_t>(U32(oRequest.m_strPayload, 0)), static_cast<int32_t>(U32(oRequest.m_strPayload, 4)));
+    SetClock(static_cast<int32_t>(WireBytes::GetU32(oRequest.m_strPayload, 0)), static_cast<int32_t>(WireBytes::GetU32(oRequest.m_strPayload, 4)));
 }
 
 void CCorvexSimCAN::OnGetTime(const CCorvexSimRequest&, CCorvexSimReply& oReply)
@@ -497,8 +468,8 @@ void CCorvexSimCAN::OnGetTime(const CCorvexSimRequest&, CCorvexSimReply& oReply)
     int32_t nSeconds = 0, nMicroseconds = 0;
     ReadClock(nSeconds, nMicroseconds);
     oReply.m_strData.push_back(m_bClockSet ? 1 : 0);
-    AppendU32(oReply.m_strData, static_cast<uint32_t>(nSeconds));
-    AppendU32(oReply.m_strData, static_cast<uint32_t>(nMicroseconds));
+    WireBytes::AppendU32(oReply.m_strData, static_cast<uint32_t>(nSeconds));
+    WireBytes::AppendU32(oReply.m_strData, static_cast<uint32_t>(nMicroseconds));
 }
 
 void CCorvexSimCAN::OnSetAlive(const CCorvexSimRequest& oRequest, CCorvexSimReply& oReply)
@@ -510,7 +481,7 @@ void CCorvexSimCAN::OnSetAlive(const CCorvexSimRequest& oRequest, CCorvexSimRepl
     }
     CCorvexSimAlive oAlive;
     oAlive.m_tArrival = std::chrono::steady_clock::now();
-    oAlive.m_nAliveTime = U32(oRequest.m_strPayload, 0);
+    oAlive.m_nAliveTime = WireBytes::GetU32(oRequest.m_strPayload, 0);
     {
         std::lock_guard<std::mutex> oGuard(m_oMutex);
         m_nAliveTime = oAlive.m_nAliveTime;
@@ -533,8 +504,8 @@ void CCorvexSimCAN::OnSetFilter(const CCorvexSimRequest& oRequest, CCorvexSimRep
     std::lock_guard<std::mutex> oGuard(m_oMutex);
     for (size_t i = 0; i < FILTER_COUNT; ++i)
     {
-        m_oFilters[i][0] = U32(strPayload, 8 * i);
-        m_oFilters[i][1] = U32(strPayload, 8 * i + 4);
+        m_oFilters[i][0] = WireBytes::GetU32(strPayload, 8 * i);
+        m_oFilters[i][1] = WireBytes::GetU32(strPayload, 8 * i + 4);
     }
 }
 
@@ -543,8 +514,8 @@ void CCorvexSimCAN::OnGetFilter(const CCorvexSimRequest&, CCorvexSimReply& oRepl
     std::lock_guard<std::mutex> oGuard(m_oMutex);
     for (const auto& oPair : m_oFilters)
     {
-        AppendU32(oReply.m_strData, oPair[0]);
-        AppendU32(oReply.m_strData, oPair[1]);
+        WireBytes::AppendU32(oReply.m_strData, oPair[0]);
+        WireBytes::AppendU32(oReply.m_strData, oPair[1]);
     }
 }
 
@@ -559,13 +530,13 @@ void CCorvexSimCAN::OnGetPowerStatus(const CCorvexSimRequest&, CCorvexSimReply& 
     strData.push_back(static_cast<char>(nSupplies));
     strData.push_back(static_cast<char>(nRelays));
     strData.push_back(static_cast<char>(nFans));
-    AppendU16(strData, static_cast<uint16_t>(m_oPower.m_nTemperature));
-    AppendU16(strData, static_cast<uint16_t>(m_oPower.m_nOutputVoltage));
-    AppendU16(strData, static_cast<uint16_t>(m_oPower.m_nOutputCurrent));
+    WireBytes::AppendU16(strData, static_cast<uint16_t>(m_oPower.m_nTemperature));
+    WireBytes::AppendU16(strData, static_cast<uint16_t>(m_oPower.m_nOutputVoltage));
+    WireBytes::AppendU16(strData, static_cast<uint16_t>(m_oPower.m_nOutputCurrent));
     strData.push_back(m_oPower.m_bPortRelay ? 1 : 0);
     for (size_t i = 0; i < nSupplies; ++i)
     {
-        AppendU16(strData, m_oPower.m_oSupplies[i]);
+        WireBytes::AppendU16(strData, m_oPower.m_oSupplies[i]);
     }
     for (size_t i = 0; i < nRelays; ++i)
     {
@@ -573,8 +544,8 @@ void CCorvexSimCAN::OnGetPowerStatus(const CCorvexSimRequest&, CCorvexSimReply& 
     }
     for (size_t i = 0; i < nFans; ++i)
     {
-        AppendU16(strData, m_oPower.m_oFans[i][0]);
-        AppendU16(strData, m_oPower.m_oFans[i][1]);
+        WireBytes::AppendU16(strData, m_oPower.m_oFans[i][0]);
+        WireBytes::AppendU16(strData, m_oPower.m_oFans[i][1]);
     }
 }
 
@@ -586,7 +557,7 @@ void CCorvexSimCAN::OnSetPowerRelay(const CCorvexSimRequest& oRequest, CCorvexSi
         return;
     }
     std::lock_guard<std::mutex> oGuard(m_oMutex);
-    m_oPower.m_bPortRelay = U8(oRequest.m_strPayload, 0) != 0;
+    m_oPower.m_bPortRelay = WireBytes::GetU8(oRequest.m_strPayload, 0) != 0;
 }
 
 void CCorvexSimCAN::OnSetPowerActiveSupplies(const CCorvexSimRequest& oRequest, CCorvexSimReply& oReply)
@@ -597,7 +568,7 @@ void CCorvexSimCAN::OnSetPowerActiveSupplies(const CCorvexSimRequest& oRequest, 
         return;
     }
     std::lock_guard<std::mutex> oGuard(m_oMutex);
-    m_oPower.m_nActiveSupplies = U32(oRequest.m_strPayload, 0);
+    m_oPower.m_nActiveSupplies = WireBytes::GetU32(oRequest.m_strPayload, 0);
 }
 
 void CCorvexSimCAN::OnSetTarpa(const CCorvexSimRequest& oRequest, CCorvexSimReply& oReply)
@@ -608,15 +579,15 @@ void CCorvexSimCAN::OnSetTarpa(const CCorvexSimRequest& oRequest, CCorvexSimRepl
         return;
     }
     std::lock_guard<std::mutex> oGuard(m_oMutex);
-    m_nTarpaInterval = U8(oRequest.m_strPayload, 0);
-    m_nTarpaIDStart = U16(oRequest.m_strPayload, 1);
-    m_nTarpaIDEnd = U16(oRequest.m_strPayload, 3);
+    m_nTarpaInterval = WireBytes::GetU8(oRequest.m_strPayload, 0);
+    m_nTarpaIDStart = WireBytes::GetU16(oRequest.m_strPayload, 1);
+    m_nTarpaIDEnd = WireBytes::GetU16(oRequest.m_strPayload, 3);
 }
 
 void CCorvexSimCAN::OnGetTarpa(const CCorvexSimRequest&, CCorvexSimReply& oReply)
 {
     std::lock_guard<std::mutex> oGuard(m_oMutex);
     oReply.m_strData.push_back(static_cast<char>(m_nTarpaInterval));
-    AppendU16(oReply.m_strData, m_nTarpaIDStart);
-    AppendU16(oReply.m_strData, m_nTarpaIDEnd);
+    WireBytes::AppendU16(oReply.m_strData, m_nTarpaIDStart);
+    WireBytes::AppendU16(oReply.m_strData, m_nTarpaIDEnd);
 }

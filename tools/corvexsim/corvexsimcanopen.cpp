@@ -6,42 +6,13 @@
 
 #include "corvexsimdevice.h"
 #include "corvexsimrequestlog.h"
+#include "wirebytes.h"
 
 namespace
 {
 constexpr uint8_t RETURN_FAILED = CCorvexSimDevice::RETURN_FAILED;
 // Requests of one kind kept for inspection.
 constexpr size_t KEPT_REQUESTS = 10000;
-
-void AppendU16(std::string& strOut, uint16_t n)
-{
-    strOut.push_back(static_cast<char>(n & 0xFF));
-    strOut.push_back(static_cast<char>(n >> 8));
-}
-
-void AppendU32(std::string& strOut, uint32_t n)
-{
-    for (int i = 0; i < 4; ++i)
-    {
-        strOut.push_back(static_cast<char>((n >> (8 * i)) & 0xFF));
-    }
-}
-
-uint8_t U8(const std::string& s, size_t n)
-{
-    return static_cast<uint8_t>(s[n]);
-}
-
-uint16_t U16(const std::string& s, size_t n)
-{
-    return static_cast<uint16_t>(U8(s, n) | (U8(s, n + 1) << 8));
-}
-
-uint32_t U32(const std::string& s, size_t n)
-{
-    return uint32_t(U8(s, n)) | (uint32_t(U8(s, n + 1)) << 8) | (uint32_t(U8(s, n + 2)) << 16) |
-           (uint32_t(U8(s, n + 3)) << 24);
-}
 
 void Keep(std::vector<CCorvexSimCANopenSent>& oList, const CCorvexSimCANopenSent& oEntry)
 {
@@ -248,7 +219,7 @@ size_t CCorvexSimCANopen::SendEMCYIndication(uint8_t nNode, uint16_t nErrorCode,
                                              const uint8_t acDescription[5], uint32_t nConnection)
 {
     std::string strPayload(1, static_cast<char>(nNode));
-    AppendU16(strPayload, nErrorCode);
+    WireBytes::AppendU16(strPayload, nErrorCode);
     strPayload.push_back(static_cast<char>(nErrorRegister));
     strPayload.append(reinterpret_cast<const char*>(acDescription), 5);
     return m_roSim.SendIndication(nConnection, EMCY, strPayload.data(), strPayload.size());
@@ -282,7 +253,7 @@ void CCorvexSimCANopen::OnSetConfig(const CCorvexSimRequest& oRequest, CCorvexSi
         oReply.m_nReturn = RETURN_FAILED;
         return;
     }
-    SetMode(U8(oRequest.m_strPayload, 0));
+    SetMode(WireBytes::GetU8(oRequest.m_strPayload, 0));
 }
 
 void CCorvexSimCANopen::OnGetConfig(const CCorvexSimRequest&, CCorvexSimReply& oReply)
@@ -302,7 +273,7 @@ void CCorvexSimCANopen::OnSYNCMode(const CCorvexSimRequest& oRequest, CCorvexSim
         return;
     }
     std::lock_guard<std::mutex> oGuard(m_oMutex);
-    m_nSYNCPeriod = U16(oRequest.m_strPayload, 0);
+    m_nSYNCPeriod = WireBytes::GetU16(oRequest.m_strPayload, 0);
 }
 
 void CCorvexSimCANopen::OnNMT(const CCorvexSimRequest& oRequest, CCorvexSimReply& oReply)
@@ -317,8 +288,8 @@ void CCorvexSimCANopen::OnNMT(const CCorvexSimRequest& oRequest, CCorvexSimReply
         return;
     }
     CCorvexSimCANopenSent oSent;
-    oSent.m_nNode = U8(oRequest.m_strPayload, 0);
-    oSent.m_nType = U8(oRequest.m_strPayload, 1);
+    oSent.m_nNode = WireBytes::GetU8(oRequest.m_strPayload, 0);
+    oSent.m_nType = WireBytes::GetU8(oRequest.m_strPayload, 1);
     std::lock_guard<std::mutex> oGuard(m_oMutex);
     Keep(m_oNMTs, oSent);
 }
@@ -345,8 +316,8 @@ void CCorvexSimCANopen::OnTIME(const CCorvexSimRequest& oRequest, CCorvexSimRepl
         return;
     }
     CCorvexSimCANopenSent oSent;
-    oSent.m_nDay = U16(oRequest.m_strPayload, 0);
-    oSent.m_nMs = U32(oRequest.m_strPayload, 2);
+    oSent.m_nDay = WireBytes::GetU16(oRequest.m_strPayload, 0);
+    oSent.m_nMs = WireBytes::GetU32(oRequest.m_strPayload, 2);
     std::lock_guard<std::mutex> oGuard(m_oMutex);
     Keep(m_oTIMEs, oSent);
 }
@@ -363,8 +334,8 @@ void CCorvexSimCANopen::OnPDO(const CCorvexSimRequest& oRequest, CCorvexSimReply
         return;
     }
     CCorvexSimCANopenSent oSent;
-    oSent.m_nNode = U8(oRequest.m_strPayload, 0);
-    oSent.m_nType = U8(oRequest.m_strPayload, 1);
+    oSent.m_nNode = WireBytes::GetU8(oRequest.m_strPayload, 0);
+    oSent.m_nType = WireBytes::GetU8(oRequest.m_strPayload, 1);
     oSent.m_strData = oRequest.m_strPayload.substr(2);
     std::lock_guard<std::mutex> oGuard(m_oMutex);
     Keep(m_oPDOs, oSent);
@@ -383,7 +354,7 @@ void CCorvexSimCANopen::OnSDORead(const CCorvexSimRequest& oRequest, CCorvexSimR
         return;
     }
     std::string strValue;
-    if (!LookUp(U8(strPayload, 0), U16(strPayload, 1), U8(strPayload, 3), strValue, oReply))
+    if (!LookUp(WireBytes::GetU8(strPayload, 0), WireBytes::GetU16(strPayload, 1), WireBytes::GetU8(strPayload, 3), strValue, oReply))
     {
         return;
     }
@@ -411,7 +382,7 @@ void CCorvexSimCANopen::OnSDOWrite(const CCorvexSimRequest& oRequest, CCorvexSim
         oReply.m_nReturn = RETURN_FAILED;
         return;
     }
-    const uint8_t nNode = U8(strPayload, 0);
+    const uint8_t nNode = WireBytes::GetU8(strPayload, 0);
     {
         std::lock_guard<std::mutex> oGuard(m_oMutex);
         if (m_oAbsentNodes.count(nNode) != 0)
@@ -420,10 +391,10 @@ void CCorvexSimCANopen::OnSDOWrite(const CCorvexSimRequest& oRequest, CCorvexSim
             return;
         }
     }
-    const std::string strValue = strPayload.substr(7, DownloadSize(U8(strPayload, 1)));
-    SetObject(nNode, U16(strPayload, 2), U8(strPayload, 4), strValue);
+    const std::string strValue = strPayload.substr(7, DownloadSize(WireBytes::GetU8(strPayload, 1)));
+    SetObject(nNode, WireBytes::GetU16(strPayload, 2), WireBytes::GetU8(strPayload, 4), strValue);
     oReply.m_strData.push_back(static_cast<char>(SDO_DOWNLOAD));
-    AppendU32(oReply.m_strData, U32(strPayload, 7));
+    WireBytes::AppendU32(oReply.m_strData, WireBytes::GetU32(strPayload, 7));
 }
 
 void CCorvexSimCANopen::OnSDOReadBlock(const CCorvexSimRequest& oRequest, CCorvexSimReply& oReply)
@@ -439,7 +410,7 @@ void CCorvexSimCANopen::OnSDOReadBlock(const CCorvexSimRequest& oRequest, CCorve
         return;
     }
     std::string strValue;
-    if (!LookUp(U8(strPayload, 0), U16(strPayload, 1), U8(strPayload, 3), strValue, oReply))
+    if (!LookUp(WireBytes::GetU8(strPayload, 0), WireBytes::GetU16(strPayload, 1), WireBytes::GetU8(strPayload, 3), strValue, oReply))
     {
         return;
     }
@@ -459,7 +430,7 @@ void CCorvexSimCANopen::OnSDOWriteBlock(const CCorvexSimRequest& oRequest, CCorv
         oReply.m_nReturn = RETURN_FAILED;
         return;
     }
-    const uint8_t nNode = U8(strPayload, 0);
+    const uint8_t nNode = WireBytes::GetU8(strPayload, 0);
     {
         std::lock_guard<std::mutex> oGuard(m_oMutex);
         if (m_oAbsentNodes.count(nNode) != 0)
@@ -469,7 +440,7 @@ void CCorvexSimCANopen::OnSDOWriteBlock(const CCorvexSimRequest& oRequest, CCorv
         }
     }
     const std::string strValue = strPayload.substr(6);
-    SetObject(nNode, U16(strPayload, 1), U8(strPayload, 3), strValue);
+    SetObject(nNode, WireBytes::GetU16(strPayload, 1), WireBytes::GetU8(strPayload, 3), strValue);
     oReply.m_strData.push_back(static_cast<char>(SDO_DOWNLOAD));
-    AppendU32(oReply.m_strData, static_cast<uint32_t>(strValue.size()));
+    WireBytes::AppendU32(oReply.m_strData, static_cast<uint32_t>(strValue.size()));
 }

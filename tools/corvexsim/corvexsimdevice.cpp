@@ -3,22 +3,12 @@
 
 #include "corvexsimrequestlog.h"
 #include "gatewaytelegram.h"
-
-namespace
-{
-void AppendU32(std::string& strOut, uint32_t n)
-{
-    for (int i = 0; i < 4; ++i)
-    {
-        strOut.push_back(static_cast<char>((n >> (8 * i)) & 0xFF));
-    }
-}
-}  // namespace
+#include "wirebytes.h"
 
 void CCorvexSimDeviceInfo::Encode(std::string& strOut) const
 {
-    AppendU32(strOut, m_nSWVersion);
-    AppendU32(strOut, m_nHWVersion);
+    WireBytes::AppendU32(strOut, m_nSWVersion);
+    WireBytes::AppendU32(strOut, m_nHWVersion);
     strOut.append(reinterpret_cast<const char*>(m_acSerial), sizeof(m_acSerial));
     strOut.append(reinterpret_cast<const char*>(m_acMAC), sizeof(m_acMAC));
     strOut.push_back(static_cast<char>(m_nDeviceID));
@@ -166,8 +156,8 @@ void CCorvexSimDevice::OnStatus(const CCorvexSimRequest&, CCorvexSimReply& oRepl
 void CCorvexSimDevice::OnReadDigital(const CCorvexSimRequest&, CCorvexSimReply& oReply)
 {
     std::lock_guard<std::mutex> oGuard(m_oMutex);
-    AppendU32(oReply.m_strData, m_nInputs);
-    AppendU32(oReply.m_strData, m_nOutputs);
+    WireBytes::AppendU32(oReply.m_strData, m_nInputs);
+    WireBytes::AppendU32(oReply.m_strData, m_nOutputs);
 }
 
 void CCorvexSimDevice::OnWriteDigital(const CCorvexSimRequest& oRequest, CCorvexSimReply& oReply)

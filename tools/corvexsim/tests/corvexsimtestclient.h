@@ -15,56 +15,18 @@
 #include <string>
 #include <vector>
 
+#include "../../../basekit/tests/hexbytes.h"
 #include "gatewaytelegram.h"
 
 namespace corvexsimtest
 {
+using hexbytes::Bytes;
+using hexbytes::Hex;
+
 // Generous: a passing test never waits for it.
 constexpr int TIMEOUT_MS = 20000;
 
-// "05 00 01 02" -> bytes.
-inline std::string Bytes(const char* pszHex)
-{
-    std::string strBytes;
-    int nHigh = -1;
-    for (const char* p = pszHex; *p != '\0'; ++p)
-    {
-        int nDigit = -1;
-        if (*p >= '0' && *p <= '9')
-            nDigit = *p - '0';
-        else if (*p >= 'a' && *p <= 'f')
-            nDigit = *p - 'a' + 10;
-        else if (*p >= 'A' && *p <= 'F')
-            nDigit = *p - 'A' + 10;
-        else
-            continue;
-        if (nHigh < 0)
-        {
-            nHigh = nDigit;
-        }
-        else
-        {
-            strBytes.push_back(static_cast<char>((nHigh << 4) | nDigit));
-            nHigh = -1;
-        }
-    }
-    return strBytes;
-}
 
-// Bytes -> "05 00 01 02", so that a failed comparison shows readable bytes.
-inline std::string Hex(const std::string& strBytes)
-{
-    static const char kDigits[] = "0123456789ABCDEF";
-    std::string strText;
-    for (const char c : strBytes)
-    {
-        if (!strText.empty())
-            strText.push_back(' ');
-        strText.push_back(kDigits[(static_cast<uint8_t>(c) >> 4) & 0xF]);
-        strText.push_back(kDigits[static_cast<uint8_t>(c) & 0xF]);
-    }
-    return strText;
-}
 
 inline std::string Telegram(uint16_t nCommand, uint16_t nNumber, const std::string& strPayload = std::string())
 {
