@@ -114,36 +114,45 @@ bool CCorvexClientCANDll::OnIndication(CGatewayTelegram* poTelegram)
     return false;
 }
 
-void CCorvexClientCANDll::OnData(const std::string& strPayload)
+bool CCorvexClientCANDll::DecodeDataIndication(const std::string& strPayload, SDataIndication& oIndication)
 {
     if (strPayload.size() < DATA_HEADER_SIZE)
     {
         LUD_TRACE(m_oTrace, CLudTrace::ERROR, "Invalid CAN-Telegram received.");
-        return;
+        return false;
     }
     const uint8_t* pPayload = Bytes(strPayload);
-    const uint32_t nIdentifier = GetU32(pPayload);
-    const int32_t nFlags = pPayload[4];
-    int32_t nSeconds = 0;
-    int32_t nMicroseconds = 0;
+    oIndication.m_nIdentifier = GetU32(pPayload);
+    oIndication.m_nFlags = pPayload[4];
     // A payload is at most 65530 bytes: the length fits.
-    const int32_t nLength = SplitTimestamp(nFlags, pPayload + DATA_HEADER_SIZE,
-                                           static_cast<int32_t>(strPayload.size() - DATA_HEADER_SIZE), nSeconds,
-                                           nMicroseconds);
-    if (nLength < 0 || nLength > CCANFrame::MAX_DATA)
+    oIndication.m_nLength = SplitTimestamp(oIndication.m_nFlags, pPayload + DATA_HEADER_SIZE,
+                                           static_cast<int32_t>(strPayload.size() - DATA_HEADER_SIZE),
+                                           oIndication.m_nSeconds, oIndication.m_nMicroseconds);
+    if (oIndication.m_nLength < 0 || oIndication.m_nLength > CCANFrame::MAX_DATA)
     {
         LUD_TRACE(m_oTrace, CLudTrace::ERROR, "Invalid CAN-Telegram received.");
+        return false;
+    }
+    oIndication.m_pData = oIndication.m_nLength > 0 ? pPayload + DATA_HEADER_SIZE : kNoData;
+    return true;
+}
+
+void CCorvexClientCANDll::OnData(const std::string& strPayload)
+{
+    SDataIndication oIndication;
+    if (!DecodeDataIndication(strPayload, oIndication))
+    {
         return;
     }
-    const uint8_t* pData = nLength > 0 ? pPayload + DATA_HEADER_SIZE : kNoData;
     const int32_t nHandle = m_nHandle.load();
     if (const CANCallback pfnData = m_pfnData.load())
     {
-        pfnData(nIdentifier, pData, nLength, nFlags, nHandle);
+        pfnData(oIndication.m_nIdentifier, oIndication.m_pData, oIndication.m_nLength, oIndication.m_nFlags, nHandle);
     }
     else if (const CANCallbackEx pfnDataEx = m_pfnDataEx.load())
     {
-        pfnDataEx(nIdentifier, pData, nLength, nFlags, nHandle, nSeconds, nMicroseconds);
+        pfnDataEx(oIndication.m_nIdentifier, oIndication.m_pData, oIndication.m_nLength, oIndication.m_nFlags,
+                  nHandle, oIndication.m_nSeconds, oIndication.m_nMicroseconds);
     }
 }
 
@@ -217,28 +226,15 @@ void CCorvexClientCANDll::OnGUARD(const std::string& strPayload)
 void CCorvexClientCANDll::OnUndefined(const std::string& strPayload)
 {
     LUD_TRACE(m_oTrace, CLudTrace::DEBUG, "UNDEFINED Indication." << LUD_FILE_LINE);
-    if (strPayload.size() < DATA_HEADER_SIZE)
+    SDataIndication oIndication;
+    if (!DecodeDataIndication(strPayload, oIndication))
     {
-        LUD_TRACE(m_oTrace, CLudTrace::ERROR, "Invalid CAN-Telegram received.");
-        return;
-    }
-    const uint8_t* pPayload = Bytes(strPayload);
-    const uint32_t nIdentifier = GetU32(pPayload);
-    const int32_t nFlags = pPayload[4];
-    int32_t nSeconds = 0;
-    int32_t nMicroseconds = 0;
-    const int32_t nLength = SplitTimestamp(nFlags, pPayload + DATA_HEADER_SIZE,
-                                           static_cast<int32_t>(strPayload.size() - DATA_HEADER_SIZE), nSeconds,
-                                           nMicroseconds);
-    if (nLength < 0 || nLength > CCANFrame::MAX_DATA)
-    {
-        LUD_TRACE(m_oTrace, CLudTrace::ERROR, "Invalid CAN-Telegram received.");
         return;
     }
     if (const CANopenUndefinedCallback pfnUndefined = m_pfnUndefined.load())
     {
-        const uint8_t* pData = nLength > 0 ? pPayload + DATA_HEADER_SIZE : kNoData;
-        pfnUndefined(nIdentifier, pPayload[0], pPayload[1], static_cast<uint8_t>(nLength), pData, m_nHandle.load(),
-                     nSeconds, nMicroseconds);
+        const uint8_t* pPayload = Bytes(strPayload);
+        pfnUndefined(oIndication.m_nIdentifier, pPayload[0], pPayload[1], static_cast<uint8_t>(oIndication.m_nLength),
+                     oIndication.m_pData, m_nHandle.load(), oIndication.m_nSeconds, oIndication.m_nMicroseconds);
     }
 }

@@ -67,6 +67,19 @@ protected:
     bool OnIndication(CGatewayTelegram* poTelegram) override;
 
 private:
+    // A data or undefined indication: identifier, flags, data, time stamp.
+    struct SDataIndication
+    {
+        uint32_t m_nIdentifier = 0;
+        int32_t m_nFlags = 0;
+        const uint8_t* m_pData = nullptr;  // never null, never past the payload
+        int32_t m_nLength = 0;
+        int32_t m_nSeconds = 0;
+        int32_t m_nMicroseconds = 0;
+    };
+    // False (traced "Invalid CAN-Telegram received.") when the payload is too short.
+    bool DecodeDataIndication(const std::string& strPayload, SDataIndication& oIndication);
+
     void OnData(const std::string& strPayload);
     void OnSYNC(const std::string& strPayload);
     void OnEMCY(const std::string& strPayload);

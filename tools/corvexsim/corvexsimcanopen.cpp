@@ -188,16 +188,23 @@ bool CCorvexSimCANopen::CheckMode(CCorvexSimReply& oReply) const
     return true;
 }
 
+bool CCorvexSimCANopen::IsAbsent(uint8_t nNode, CCorvexSimReply& oReply) const
+{
+    std::lock_guard<std::mutex> oGuard(m_oMutex);
+    if (m_oAbsentNodes.count(nNode) == 0)
+    {
+        return false;
+    }
+    oReply.m_nReturn = RETURN_BLOCK_TIMEOUT;
+    return true;
+}
+
 bool CCorvexSimCANopen::LookUp(uint8_t nNode, uint16_t nIndex, uint8_t nSubindex, std::string& strValue,
                                CCorvexSimReply& oReply) const
 {
+    if (IsAbsent(nNode, oReply))
     {
-        std::lock_guard<std::mutex> oGuard(m_oMutex);
-        if (m_oAbsentNodes.count(nNode) != 0)
-        {
-            oReply.m_nReturn = RETURN_BLOCK_TIMEOUT;
-            return false;
-        }
+        return false;
     }
     if (!GetObject(nNode, nIndex, nSubindex, strValue))
     {
@@ -383,13 +390,9 @@ void CCorvexSimCANopen::OnSDOWrite(const CCorvexSimRequest& oRequest, CCorvexSim
         return;
     }
     const uint8_t nNode = WireBytes::GetU8(strPayload, 0);
+    if (IsAbsent(nNode, oReply))
     {
-        std::lock_guard<std::mutex> oGuard(m_oMutex);
-        if (m_oAbsentNodes.count(nNode) != 0)
-        {
-            oReply.m_nReturn = RETURN_BLOCK_TIMEOUT;
-            return;
-        }
+        return;
     }
     const std::string strValue = strPayload.substr(7, DownloadSize(WireBytes::GetU8(strPayload, 1)));
     SetObject(nNode, WireBytes::GetU16(strPayload, 2), WireBytes::GetU8(strPayload, 4), strValue);
@@ -431,13 +434,9 @@ void CCorvexSimCANopen::OnSDOWriteBlock(const CCorvexSimRequest& oRequest, CCorv
         return;
     }
     const uint8_t nNode = WireBytes::GetU8(strPayload, 0);
+    if (IsAbsent(nNode, oReply))
     {
-        std::lock_guard<std::mutex> oGuard(m_oMutex);
-        if (m_oAbsentNodes.count(nNode) != 0)
-        {
-            oReply.m_nReturn = RETURN_BLOCK_TIMEOUT;
-            return;
-        }
+        return;
     }
     const std::string strValue = strPayload.substr(6);
     SetObject(nNode, WireBytes::GetU16(strPayload, 1), WireBytes::GetU8(strPayload, 3), strValue);

@@ -111,6 +111,8 @@ private:
     static uint32_t Key(uint8_t nNode, uint16_t nIndex, uint8_t nSubindex);
     // False (and 0xFE in the reply) while the mode is off.
     bool CheckMode(CCorvexSimReply& oReply) const;
+    // An absent node answers nothing: the master reports a block time-out.
+    bool IsAbsent(uint8_t nNode, CCorvexSimReply& oReply) const;
     // The object, or the reply's failure byte: 0xFC for an absent node, 0xFD
     // for an object that does not exist.
     bool LookUp(uint8_t nNode, uint16_t nIndex, uint8_t nSubindex, std::string& strValue,
