@@ -189,9 +189,12 @@ TEST_F(CClientFixture, FaultsGiveTheirResultCodes)
     }
     // A second answer under one number replaces the first, or stays stored when the first
     // was already taken; either way at most one is kept, until its number comes again.
-    EXPECT_LE(m_poClient->GetConfirmationCount(), 1u);
     m_oSim.ClearFaults();
-    m_poClient->SetTelegramCounter(static_cast<uint16_t>(m_poClient->GetTelegramCounter() - 1));
+    const uint16_t nDuplicated = static_cast<uint16_t>(m_poClient->GetTelegramCounter() - 1);
+    // Frames are handled in order: once this answer is in, so is the duplicate.
+    EXPECT_EQ(m_poClient->WriteDigital(0x7), 0);
+    EXPECT_LE(m_poClient->GetConfirmationCount(), 1u);
+    m_poClient->SetTelegramCounter(nDuplicated);
     EXPECT_EQ(m_poClient->WriteDigital(0x6), 0);
     EXPECT_EQ(m_poClient->GetConfirmationCount(), 0u);
 }
