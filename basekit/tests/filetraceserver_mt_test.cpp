@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 
 #include "file_test_dir.h"
@@ -80,14 +82,22 @@ TEST_F(CTraceFiles, ExistingFileIsAppendedTo)
     EXPECT_EQ(Read("Trace20260301.log"), "earlier line\n01.03.2026 08:00:00.000\tWARNING\tn/C\tlater\n");
 }
 
-TEST_F(CTraceFiles, UnwritableDirectoryLosesLinesUntilItExists)
+TEST_F(CTraceFiles, FileThatCannotBeOpenedIsReportedOnceAndRetried)
 {
     const std::string strSub = m_strDir + "later/";
     CLudFileTraceServer oServer(strSub.c_str(), ".log", Fast());
+    ::testing::internal::CaptureStderr();
     EXPECT_TRUE(oServer.Write(Entry(2, 3, 2026, 8, 0, 0, 0, 0x01, "lost"), "n/C"));
+    EXPECT_TRUE(oServer.Write(Entry(2, 3, 2026, 8, 0, 0, 1, 0x01, "lost too"), "n/C"));
+    const std::string strReport = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(strReport, "Trace file " + strSub + "Trace20260302.log cannot be opened: " + std::strerror(ENOENT) +
+                             "; trace lines are lost until it can be.\n");
+
     ASSERT_EQ(mkdir(strSub.c_str(), 0755), 0);
-    EXPECT_TRUE(oServer.Write(Entry(2, 3, 2026, 8, 0, 0, 1, 0x01, "kept"), "n/C"));
-    EXPECT_EQ(Read("later/Trace20260302.log"), "02.03.2026 08:00:00.001\tERROR\tn/C\tkept\n");
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(oServer.Write(Entry(2, 3, 2026, 8, 0, 0, 2, 0x01, "kept"), "n/C"));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(Read("later/Trace20260302.log"), "02.03.2026 08:00:00.002\tERROR\tn/C\tkept\n");
 }
 
 TEST_F(CTraceFiles, ChannelTracesReachTodaysFileThroughTheWriter)
