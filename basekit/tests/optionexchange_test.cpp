@@ -586,6 +586,9 @@ TEST_F(OptionExchangeTest, FileNameAndLocation)
     {
         strWorkingDir += '/';
     }
+    // The program directory's parent, with its trailing separator.
+    std::string strProgramParent = strProgramDir.substr(0, strProgramDir.size() - 1);
+    strProgramParent.erase(strProgramParent.rfind('/') + 1);
 
     struct Case
     {
@@ -602,6 +605,14 @@ TEST_F(OptionExchangeTest, FileNameAndLocation)
         {"x.ini", 1, strProgramDir + "x.ini"},
         {nullptr, 2, strWorkingDir + "Konfig.ini"},
         {"sub/x.ini", 2, strWorkingDir + "sub/x.ini"},
+        // An absolute name stays as given in every mode.
+        {"/abs/x.ini", 0, "/abs/x.ini"},
+        {"/abs/x.ini", 1, "/abs/x.ini"},
+        {"/abs/x.ini", 2, "/abs/x.ini"},
+        // Leading "./" and "../" are resolved against the directory.
+        {"../x.ini", 1, strProgramParent + "x.ini"},
+        {"./sub/x.ini", 1, strProgramDir + "sub/x.ini"},
+        {"./x.ini", 2, strWorkingDir + "x.ini"},
     };
     for (const Case& c : kCases)
     {
