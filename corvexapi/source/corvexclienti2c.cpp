@@ -147,6 +147,10 @@ int32_t CCorvexClientI2C::Write(uint16_t nSlaveAddress, const uint8_t* pData, ui
     LUD_TRACE(m_oTrace, CLudTrace::DEBUG,
               "WRITE requested to " << GetAddressText() << ",slave address=0x" << std::hex << nSlaveAddress
                                     << LUD_FILE_LINE);
+    if (pData == nullptr && nLength != 0)
+    {
+        return CORVEX_ERROR_INVALID_PARAMETER;
+    }
     std::string strPayload;
     CCorvexExchange::AppendUInt16(strPayload, nSlaveAddress);
     if (pData != nullptr)
@@ -193,6 +197,10 @@ int32_t CCorvexClientI2C::WriteEEPROM(uint16_t nChipAddress, uint32_t nMemoryAdd
     LUD_TRACE(m_oTrace, CLudTrace::DEBUG,
               "WRITE EEPROM requested to " << GetAddressText() << ",chip address=" << nChipAddress
                                            << ",slave address=0x" << std::hex << nSlave << LUD_FILE_LINE);
+    if (pData == nullptr && nLength != 0)
+    {
+        return CORVEX_ERROR_INVALID_PARAMETER;
+    }
     std::string strPayload;
     CCorvexExchange::AppendUInt16(strPayload, nSlave);
     AppendEEPROMAddress(strPayload, nMemoryAddress, nChipType);
@@ -210,6 +218,10 @@ int32_t CCorvexClientI2C::WriteEEPROMEx(uint16_t nChipAddress, uint32_t nMemoryA
     LUD_TRACE(m_oTrace, CLudTrace::DEBUG,
               "WRITE EEPROM requested to " << GetAddressText() << ",chip address=" << nChipAddress
                                            << ",slave address=0x" << std::hex << nSlave << LUD_FILE_LINE);
+    if (pData == nullptr && nLength != 0)
+    {
+        return CORVEX_ERROR_INVALID_PARAMETER;
+    }
     std::string strPayload;
     CCorvexExchange::AppendUInt16(strPayload, nSlave);
     CCorvexExchange::AppendUInt16(strPayload, nValue);

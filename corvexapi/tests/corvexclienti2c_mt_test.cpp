@@ -330,6 +330,30 @@ TEST_F(I2cClient, RequestsThatCannotBeCarriedAreRefusedBeforeSending)
     EXPECT_EQ(RequestCount(), 1u);
 }
 
+TEST_F(I2cClient, NullDataWithALengthIsRefusedBeforeSending)
+{
+    struct Case
+    {
+        const char* pszName;
+        std::function<int32_t(CCorvexClientI2C&)> fnCall;
+    };
+    const Case kCases[] = {
+        {"Write", [](CCorvexClientI2C& c) { return c.Write(0xA0, nullptr, 3, nullptr); }},
+        {"WriteEEPROM", [](CCorvexClientI2C& c) { return c.WriteEEPROM(0, 0x10, 8, nullptr, 2); }},
+        {"WriteEEPROMEx", [](CCorvexClientI2C& c) { return c.WriteEEPROMEx(0, 0x10, 8, nullptr, 1, 0xBEEF); }},
+    };
+    for (const Case& c : kCases)
+    {
+        EXPECT_EQ(c.fnCall(*m_poClient), 0x920000) << c.pszName;
+    }
+    EXPECT_EQ(RequestCount(), 0u);
+    // Without data bytes a null pointer is fine.
+    EXPECT_EQ(m_poClient->Write(0xA0, nullptr, 0, nullptr), 0);
+    EXPECT_EQ(Hex(NextPayload(0x111)), "A0 00");
+    EXPECT_EQ(m_poClient->WriteEEPROM(0, 0x10, 8, nullptr, 0), 0);
+    EXPECT_EQ(Hex(NextPayload(0x113)), "A0 00 01 00 00 00 10");
+}
+
 TEST_F(I2cClient, TraceLinesNameCommandAndAddress)
 {
     uint8_t acBuffer[4] = {0};
