@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <sys/stat.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -86,16 +88,39 @@ public:
         {
             m_strTitle = poBox->getTitle().text();
             App()->stopModal(poBox, 0);
+            m_nDone = 1;
         }
-        else if (++m_nTicks < 400)
+        else if (++m_nTicks < 1200)
         {
             App()->addTimeout(this, 1, 50);
+        }
+        else
+        {
+            m_nDone = 1;
         }
         return 1;
     }
     std::string m_strTitle;
     int m_nTicks = 0;
+    FXuint m_nDone = 0;
 };
+
+// Writes a file from the event loop: proof that the loop runs.
+class CFileWriter : public FXObject
+{
+    FXDECLARE(CFileWriter)
+
+public:
+    long onTimeout(FXObject*, FXSelector, void*)
+    {
+        CTempDir::Write(m_strPath, "");
+        return 1;
+    }
+    std::string m_strPath;
+};
+
+FXDEFMAP(CFileWriter) CFileWriterMap[] = {FXMAPFUNC(SEL_TIMEOUT, 1, CFileWriter::onTimeout)};
+FXIMPLEMENT(CFileWriter, FXObject, CFileWriterMap, ARRAYNUMBER(CFileWriterMap))
 
 FXDEFMAP(CBoxCloser) CBoxCloserMap[] = {FXMAPFUNC(SEL_TIMEOUT, 1, CBoxCloser::onTimeout)};
 FXIMPLEMENT(CBoxCloser, FXObject, CBoxCloserMap, ARRAYNUMBER(CBoxCloserMap))
@@ -252,6 +277,31 @@ TEST_F(MainFrameTest, HelpWithoutViewerShowsTheErrorBox)
     App()->addTimeout(&oCloser, 1, 50);
     poFrame->handle(nullptr, FXSEL(SEL_COMMAND, CMainFrame::ID_HELP), nullptr);
     setenv("PATH", strPath.c_str(), 1);
+    EXPECT_EQ(oCloser.m_strTitle, "Application error");
+}
+
+TEST_F(MainFrameTest, HelpViewerThatGivesUpLaterShowsTheErrorBoxWhileTheWindowRuns)
+{
+    // The viewer gives up only after the event loop has run on: a Help that
+    // watched it on the GUI thread would never see it fail.
+    CTempDir oDir;
+    const std::string strRelease = oDir.File("release");
+    const std::string strViewer = oDir.File("bin/xdg-open");
+    CTempDir::Write(strViewer, "#!/bin/sh\nwhile [ ! -e '" + strRelease + "' ] && [ -d '" + oDir.Path() +
+                                   "' ]; do /bin/sleep 0.01; done\nexit 1\n");
+    ASSERT_EQ(::chmod(strViewer.c_str(), 0755), 0);
+    const std::string strPath = getenv("PATH") != nullptr ? getenv("PATH") : "";
+    setenv("PATH", oDir.File("bin").c_str(), 1);
+    App()->GetHelp().SetWatchTime(std::chrono::seconds(60));
+    CFileWriter oWriter;
+    oWriter.m_strPath = strRelease;
+    App()->addTimeout(&oWriter, 1, 1);
+    CBoxCloser oCloser;
+    App()->addTimeout(&oCloser, 1, 50);
+    poFrame->handle(nullptr, FXSEL(SEL_COMMAND, CMainFrame::ID_HELP), nullptr);
+    setenv("PATH", strPath.c_str(), 1);
+    App()->runUntil(oCloser.m_nDone);
+    App()->removeTimeout(&oWriter, 1);
     EXPECT_EQ(oCloser.m_strTitle, "Application error");
 }
 

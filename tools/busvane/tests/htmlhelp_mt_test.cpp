@@ -6,9 +6,12 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "htmlhelp.h"
 #include "tempdir.h"
@@ -43,6 +46,17 @@ struct HtmlHelpTest : ::testing::Test
         ::chmod(strScript.c_str(), 0755);
     }
 
+    // A viewer that waits until the test writes the release file (or its
+    // directory is gone), then fails.
+    void AddFailingViewer(const char* pszName, const std::string& strMessage = std::string())
+    {
+        const std::string strScript = strBin + "/" + pszName;
+        CTempDir::Write(strScript, "#!/bin/sh\nwhile [ ! -e '" + Release() + "' ] && [ -d '" + oDir.Path() +
+                                       "' ]; do /bin/sleep 0.01; done\necho \"" + strMessage + "\" >&2\nexit 1\n");
+        ::chmod(strScript.c_str(), 0755);
+    }
+    std::string Release() const { return oDir.File("release"); }
+
     std::string WaitForLog()
     {
         const auto oDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -54,12 +68,31 @@ struct HtmlHelpTest : ::testing::Test
         return strText;
     }
 
+    // Every viewer is watched long enough for a loaded machine to run it.
     CHtmlHelp* NewHelp(const char* pszName)
     {
         CHtmlHelp* poHelp = new CHtmlHelp(pszName);
         poHelp->SetDirectory(oDir.File("pages/"));
+        poHelp->SetWatchTime(std::chrono::seconds(60));
+        poHelp->SetViewerResult([this](bool bShown) {
+            std::lock_guard<std::mutex> oLock(oResultMutex);
+            oResults.push_back(bShown);
+            oResultEvent.notify_all();
+        });
         return poHelp;
     }
+
+    // The results of the watched viewers once nCount have come (fewer at the deadline).
+    std::vector<bool> WaitForResults(size_t nCount)
+    {
+        std::unique_lock<std::mutex> oLock(oResultMutex);
+        oResultEvent.wait_for(oLock, std::chrono::seconds(60), [&] { return oResults.size() >= nCount; });
+        return oResults;
+    }
+
+    std::mutex oResultMutex;
+    std::condition_variable oResultEvent;
+    std::vector<bool> oResults;
 };
 
 TEST_F(HtmlHelpTest, ChmNameGivesTheHtmlPageBesideTheProgram)
@@ -95,6 +128,7 @@ TEST_F(HtmlHelpTest, ShowHelpStartsXdgOpenWithThePage)
     EXPECT_EQ(CHtmlHelp::FindViewer(), strBin + "/xdg-open");
     ASSERT_TRUE(poHelp->ShowHelp());
     EXPECT_EQ(WaitForLog(), "xdg-open " + oDir.File("pages/Busvane_de.html") + "\n");
+    EXPECT_EQ(WaitForResults(1), std::vector<bool>{true});
 }
 
 TEST_F(HtmlHelpTest, SensibleBrowserIsTheFallbackViewer)
@@ -125,14 +159,28 @@ TEST_F(HtmlHelpTest, NoViewerOrNoPageMeansNoHelp)
     EXPECT_EQ(CTempDir::Read(strLog), "");
 }
 
-TEST_F(HtmlHelpTest, ViewerThatFailsAtOnceMeansNoHelp)
+TEST_F(HtmlHelpTest, ViewerThatFailsIsReportedByTheWatchWithoutBlockingTheCaller)
 {
-    // Like sensible-browser on a machine without a browser.
-    const std::string strScript = strBin + "/sensible-browser";
-    CTempDir::Write(strScript, "#!/bin/sh\necho \"Couldn't find a suitable web browser!\" >&2\nexit 1\n");
-    ::chmod(strScript.c_str(), 0755);
+    // Like sensible-browser on a machine without a browser, but it only gives
+    // up once the caller has got control back.
+    AddFailingViewer("sensible-browser", "Couldn't find a suitable web browser!");
     std::unique_ptr<CHtmlHelp> poHelp(NewHelp("Busvane.chm"));
-    EXPECT_FALSE(poHelp->ShowHelp());
+    ASSERT_TRUE(poHelp->ShowHelp());
+    CTempDir::Write(Release(), "");
+    EXPECT_EQ(WaitForResults(1), std::vector<bool>{false});
+}
+
+TEST_F(HtmlHelpTest, ViewerStillRunningAfterItsWatchShowsTheHelp)
+{
+    AddFailingViewer("xdg-open");
+    std::unique_ptr<CHtmlHelp> poHelp(NewHelp("Busvane.chm"));
+    poHelp->SetWatchTime(std::chrono::milliseconds(1));
+    ASSERT_TRUE(poHelp->ShowHelp());
+    EXPECT_EQ(WaitForResults(1), std::vector<bool>{true});
+    // A failure after the watch is not reported.
+    CTempDir::Write(Release(), "");
+    poHelp.reset();
+    EXPECT_EQ(oResults, std::vector<bool>{true});
 }
 
 TEST_F(HtmlHelpTest, ObjectsAreCounted)
