@@ -5,7 +5,9 @@
 #   3. the whole suite under AddressSanitizer + UndefinedBehaviorSanitizer.
 # Warnings are errors. Ends with ctest's summary of the whole suite.
 # The desktop program's tests need an X display: without DISPLAY, a virtual
-# one (Xvfb) serves the whole run and is ended when the script ends.
+# one (Xvfb) serves the whole run and is ended when the script ends. Without
+# a usable display those tests are skipped, except in CI (CI=true), where the
+# run fails: CI must not pass without them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -39,10 +41,18 @@ start_display() {  # Xvfb picks a free display number and writes it to fd 3
   done
   rm -f "$number_file"
   xvfb_pid=""
-  echo "== Xvfb did not start: the tests that need a display are skipped" >&2
+  echo "== Xvfb did not start" >&2
 }
 if [ -z "${DISPLAY:-}" ] && command -v Xvfb >/dev/null; then
   start_display
+fi
+if [ -z "${DISPLAY:-}" ] || ! xdpyinfo >/dev/null 2>&1; then
+  if [ "${CI:-}" = "true" ]; then
+    echo "== FAILED: no usable X display (DISPLAY='${DISPLAY:-}'; Xvfb missing or not starting)." >&2
+    echo "   CI must run the desktop program's tests: install xvfb (setup.sh) or provide a display." >&2
+    exit 1
+  fi
+  echo "== no usable X display: the desktop program's tests are skipped" >&2
 fi
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1}
