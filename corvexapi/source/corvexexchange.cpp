@@ -4,28 +4,12 @@
 #include <algorithm>
 #include <cstring>
 
-#include "corvexerror.h"
 
 int32_t CCorvexExchange::Run(CCorvexClient& oClient, uint16_t nBase, const void* pPayload, size_t nLength,
                              const int32_t* pnWaitTime)
 {
-    m_poConfirmation.reset();
-    m_bArrived = false;
-    if (nLength > CGatewayTelegram::MAX_PAYLOAD_SIZE)
-    {
-        m_nResult = CORVEX_ERROR_INVALID_PARAMETER;
-        return m_nResult;
-    }
-    const uint16_t nNumber = oClient.TakeTelegramNumber();
-    const CGatewayTelegram oRequest(oClient.CommandWord(nBase), static_cast<int16_t>(nNumber), pPayload, nLength);
-    CGatewayTelegram* poReceived = nullptr;
-    m_nResult = oClient.SendAndWait(oRequest, &poReceived, pnWaitTime);
-    m_poConfirmation.reset(poReceived);
-    if (m_nResult == 0)
-    {
-        m_bArrived = true;
-        m_nResult = oClient.CheckConfirmation(*m_poConfirmation);
-    }
+    m_nResult = oClient.RunRequest(oClient.CommandWord(nBase), pPayload, nLength, m_poConfirmation, pnWaitTime,
+                                   &m_bArrived);
     return m_nResult;
 }
 

@@ -4,9 +4,9 @@
 //
 // Notes:
 // - Several commands read their reply "whenever a confirmation arrived",
-//   also when its return byte reports an error. The base's request pattern
-//   folds the transport result and the return byte into one code, so the
-//   kinds run the pattern here and keep the two apart (m_bArrived).
+//   also when its return byte reports an error. The result code folds the
+//   transport result and the return byte into one, so the base's request
+//   pattern also tells whether a confirmation arrived (m_bArrived).
 // - Every reader is measured against the payload that came: a short or
 //   empty reply yields fewer bytes (or none), never bytes beyond it.
 #pragma once
@@ -26,9 +26,8 @@ public:
     CCorvexExchange(const CCorvexExchange&) = delete;
     CCorvexExchange& operator=(const CCorvexExchange&) = delete;
 
-    // Numbers, sends and waits for the request (base nBase of oClient's
-    // device type) and checks its confirmation. A payload that no telegram
-    // can carry is refused with 0x920000 before a number is taken.
+    // The base's request pattern (RunRequest) with base nBase of oClient's
+    // device type.
     int32_t Run(CCorvexClient& oClient, uint16_t nBase, const void* pPayload, size_t nLength,
                 const int32_t* pnWaitTime = nullptr);
     int32_t Run(CCorvexClient& oClient, uint16_t nBase, const std::string& strPayload)
