@@ -33,35 +33,3 @@ size_t CCorvexExchange::CopyReply(size_t nOffset, void* pBuffer, size_t nMax) co
     }
     return nCount;
 }
-
-uint16_t CCorvexExchange::GetUInt16(size_t nOffset) const
-{
-    const std::string& strPayload = GetPayload();
-    return static_cast<uint16_t>(static_cast<uint8_t>(strPayload.at(nOffset)) |
-                                 (static_cast<uint8_t>(strPayload.at(nOffset + 1)) << 8));
-}
-
-uint32_t CCorvexExchange::GetUInt32(size_t nOffset) const
-{
-    const std::string& strPayload = GetPayload();
-    uint32_t nValue = 0;
-    for (size_t i = 0; i < 4; ++i)
-    {
-        nValue |= uint32_t(static_cast<uint8_t>(strPayload.at(nOffset + i))) << (8 * i);
-    }
-    return nValue;
-}
-
-void CCorvexExchange::AppendUInt16(std::string& strOut, uint16_t nValue)
-{
-    strOut.push_back(static_cast<char>(nValue & 0xFF));
-    strOut.push_back(static_cast<char>(nValue >> 8));
-}
-
-void CCorvexExchange::AppendUInt32(std::string& strOut, uint32_t nValue)
-{
-    for (int i = 0; i < 4; ++i)
-    {
-        strOut.push_back(static_cast<char>((nValue >> (8 * i)) & 0xFF));
-    }
-}

@@ -18,6 +18,7 @@
 
 #include "corvexclient.h"
 #include "gatewaytelegram.h"
+#include "wirebytes.h"
 
 class CCorvexExchange
 {
@@ -47,12 +48,8 @@ public:
     // returns how many; 0 when the payload ends at or before nOffset.
     size_t CopyReply(size_t nOffset, void* pBuffer, size_t nMax) const;
     // Little-endian values at nOffset; the caller checked the payload's size.
-    uint16_t GetUInt16(size_t nOffset) const;
-    uint32_t GetUInt32(size_t nOffset) const;
-
-    // Request building, little-endian.
-    static void AppendUInt16(std::string& strOut, uint16_t nValue);
-    static void AppendUInt32(std::string& strOut, uint32_t nValue);
+    uint16_t GetUInt16(size_t nOffset) const { return WireBytes::GetU16(GetPayload(), nOffset); }
+    uint32_t GetUInt32(size_t nOffset) const { return WireBytes::GetU32(GetPayload(), nOffset); }
 
 private:
     int32_t m_nResult = 0;
