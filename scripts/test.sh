@@ -3,16 +3,19 @@
 #   1. the threaded tests under ThreadSanitizer,
 #   2. the fuzz targets for a bounded time (clang + libFuzzer),
 #   3. the whole suite under AddressSanitizer + UndefinedBehaviorSanitizer.
-# Warnings are errors. Ends with ctest's summary of the whole suite.
+# Warnings are errors. Each build makes only what it runs. Ends with ctest's
+# summary of the whole suite.
 # The desktop program's tests need an X display: without DISPLAY, a virtual
 # one (Xvfb) serves the whole run and is ended when the script ends. Without
 # a usable display those tests are skipped, except in CI (CI=true), where the
 # run fails: CI must not pass without them.
+# BUSVANE_FUZZ_SECONDS (default 240) is the time of all fuzz targets together,
+# shared out equally, at least 10 s each.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 jobs=$(nproc)
-fuzz_seconds=${BUSVANE_FUZZ_SECONDS:-60}
+fuzz_seconds=${BUSVANE_FUZZ_SECONDS:-240}
 
 ./setup.sh
 
@@ -68,22 +71,25 @@ configure() {  # configure <dir> <extra cmake args...>
 
 echo "== ThreadSanitizer: threaded tests"
 configure build-tsan -DBUSVANE_SANITIZE=thread
-cmake --build build-tsan -j "$jobs"
+cmake --build build-tsan -j "$jobs" --target busvane_threaded_tests
 (cd build-tsan && ctest -L threads -j "$jobs" --output-on-failure --no-tests=ignore)
 
 if ls fuzz/*_fuzz.cpp >/dev/null 2>&1; then
-  echo "== libFuzzer targets, ${fuzz_seconds}s each"
   CC=clang CXX=clang++ configure build-fuzz -DBUSVANE_FUZZ=ON -DBUSVANE_TESTS=OFF
-  cmake --build build-fuzz -j "$jobs"
-  for target in build-fuzz/fuzz/*_fuzz; do
+  cmake --build build-fuzz -j "$jobs" --target busvane_fuzz_targets
+  targets=(build-fuzz/fuzz/*_fuzz)
+  share=$((fuzz_seconds / ${#targets[@]}))
+  if [ "$share" -lt 10 ]; then share=10; fi
+  echo "== libFuzzer targets: ${#targets[@]}, ${share}s each"
+  for target in "${targets[@]}"; do
     corpus="build-fuzz/corpus-$(basename "$target")"
     mkdir -p "$corpus"
-    "$target" -max_total_time="$fuzz_seconds" -print_final_stats=1 "$corpus" 2>&1 | tail -n 3
+    "$target" -max_total_time="$share" -print_final_stats=1 "$corpus" 2>&1 | tail -n 3
   done
 fi
 
 echo "== AddressSanitizer + UndefinedBehaviorSanitizer: whole suite"
-configure build-asan -DBUSVANE_SANITIZE=address -DBUSVANE_BENCH=ON
-cmake --build build-asan -j "$jobs"
+configure build-asan -DBUSVANE_SANITIZE=address
+cmake --build build-asan -j "$jobs" --target busvane_tests
 cd build-asan
 ctest -j "$jobs" --output-on-failure
