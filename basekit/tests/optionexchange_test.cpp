@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "file_test_dir.h"
 #include "ludinidocument.h"
 #include "ludoptionexchange.h"
 
@@ -51,41 +52,10 @@ private:
 class OptionExchangeTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        char szTemplate[] = "/tmp/optionexchange_test.XXXXXX";
-        ASSERT_NE(nullptr, ::mkdtemp(szTemplate));
-        m_strDir = szTemplate;
-        m_strFile = m_strDir + "/settings.ini";
-    }
+    void SetUp() override { ASSERT_TRUE(m_oDir.IsValid()); }
 
-    void TearDown() override
-    {
-        for (const std::string& strName : ListDirectory())
-        {
-            const std::string strPath = m_strDir + "/" + strName;
-            if (::unlink(strPath.c_str()) != 0)
-            {
-                ::rmdir(strPath.c_str());
-            }
-        }
-        ::rmdir(m_strDir.c_str());
-    }
-
-    void WriteFile(const std::string& strPath, const std::string& strText)
-    {
-        std::ofstream oFile(strPath, std::ios::binary | std::ios::trunc);
-        oFile << strText;
-        ASSERT_TRUE(oFile.good());
-    }
-
-    std::string ReadFile(const std::string& strPath)
-    {
-        std::ifstream oFile(strPath, std::ios::binary);
-        std::ostringstream oText;
-        oText << oFile.rdbuf();
-        return oText.str();
-    }
+    static void WriteFile(const std::string& strPath, const std::string& strText) { CFileTestDir::Write(strPath, strText); }
+    static std::string ReadFile(const std::string& strPath) { return CFileTestDir::Read(strPath); }
 
     Texts ListDirectory()
     {
@@ -115,8 +85,9 @@ protected:
         return oDocument.Save();
     }
 
-    std::string m_strDir;
-    std::string m_strFile;
+    CFileTestDir m_oDir;
+    const std::string m_strDir = m_oDir.Path();
+    const std::string m_strFile = m_oDir.Path("settings.ini");
 };
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include "corvexclient.h"
 #include "corvexsim.h"
+#include "gatewayfixture.h"
 
 namespace
 {
@@ -51,41 +52,16 @@ protected:
     void OnConnectionChanged(uint8_t bConnected) override { ++(bConnected != 0 ? m_nConnected : m_nDisconnected); }
 };
 
-template <class F>
-bool WaitUntil(F fnCondition, int nMilliseconds = 10000)
-{
-    const auto oDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(nMilliseconds);
-    while (!fnCondition())
-    {
-        if (std::chrono::steady_clock::now() > oDeadline)
-        {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
-
 // One sim and one connected client on an address of the test's own.
-class CClientFixture : public ::testing::Test
+class CClientFixture : public CGatewayFixture<CTestClient>
 {
 protected:
+    CClientFixture() : CGatewayFixture(CCorvexClient::DEVICE_CAN) {}
+
     void Connect(const char* pszAddress, int32_t nTimeout = 5000)
     {
-        ASSERT_EQ(m_oSim.Start(pszAddress, 0), 0);
-        m_poClient = std::make_unique<CTestClient>(CCorvexClient::DEVICE_CAN, nTimeout);
-        ASSERT_EQ(m_poClient->Connect(pszAddress, m_oSim.GetPort()), 0);
-        ASSERT_TRUE(m_oSim.WaitForConnectionCount(1, 10000));
+        CGatewayFixture::Connect(pszAddress, CCorvexClient::DEVICE_CAN, nTimeout);
     }
-    void TearDown() override
-    {
-        m_poClient.reset();
-        m_oSim.Stop();
-    }
-    uint16_t Word(uint8_t nBase) const { return m_oSim.GetCommandWord(nBase); }
-
-    CCorvexSim m_oSim{CCorvexClient::DEVICE_CAN};
-    std::unique_ptr<CTestClient> m_poClient;
 };
 }  // namespace
 

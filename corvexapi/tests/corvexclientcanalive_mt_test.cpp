@@ -33,7 +33,7 @@ TEST_F(CAliveClient, FirstAtOnceThenEveryHalfAliveTime)
     Connect("127.0.0.220");
     const auto tStart = std::chrono::steady_clock::now();
     EXPECT_EQ(m_poClient->StartAlive(2), 0);
-    ASSERT_TRUE(m_oCAN.WaitForAliveCount(4, WAIT_MS));
+    ASSERT_TRUE(m_oCAN.WaitForAliveCount(4, TEST_WAIT_MS));
     const std::vector<CCorvexSimAlive> oArrivals = m_oCAN.GetAliveArrivals();
     // At once: long before the first half period (1000 ms) is over.
     EXPECT_LT(MillisecondsBetween(tStart, oArrivals[0].m_tArrival), 900);
@@ -51,7 +51,7 @@ TEST_F(CAliveClient, FirstAtOnceThenEveryHalfAliveTime)
     // A new time reaches the running thread without a SET_ALIVE of its own.
     EXPECT_EQ(m_poClient->StartAlive(4), 0);
     EXPECT_EQ(m_poClient->GetAliveThread(), poThread);
-    ASSERT_TRUE(m_oCAN.WaitForAliveCount(6, WAIT_MS));
+    ASSERT_TRUE(m_oCAN.WaitForAliveCount(6, TEST_WAIT_MS));
     const std::vector<CCorvexSimAlive> oLater = m_oCAN.GetAliveArrivals();
     EXPECT_EQ(oLater[5].m_nAliveTime, 4u);
     EXPECT_GE(MillisecondsBetween(oLater[4].m_tArrival, oLater[5].m_tArrival), 1900);
@@ -67,7 +67,7 @@ TEST_F(CAliveClient, RefusedKeepAliveEndsTheThread)
     Connect("127.0.0.221");
     m_oSim.SetFault(0x20D, CCorvexSimFault::ReturnByte(0xFF));
     EXPECT_EQ(m_poClient->StartAlive(1), 0);
-    ASSERT_TRUE(m_oCAN.WaitForAliveCount(1, WAIT_MS));
+    ASSERT_TRUE(m_oCAN.WaitForAliveCount(1, TEST_WAIT_MS));
     const CCorvexClientCAN::CAliveThread* poThread = m_poClient->GetAliveThread();
     ASSERT_NE(poThread, nullptr);
     ASSERT_TRUE(WaitUntil([&] { return poThread->GetState() == CLudThread::STATE_ENDED; }));
@@ -85,10 +85,10 @@ TEST_F(CAliveClient, RefusedKeepAliveEndsTheThread)
     m_oSim.ClearFaults();
     const uint64_t nBefore = m_oSim.GetLog().GetCount();
     EXPECT_EQ(m_poClient->StartAlive(0), 0);
-    ASSERT_TRUE(m_oSim.GetLog().WaitForCommand(0x20D, WAIT_MS, nullptr, nBefore));
+    ASSERT_TRUE(m_oSim.GetLog().WaitForCommand(0x20D, TEST_WAIT_MS, nullptr, nBefore));
     EXPECT_EQ(Hex(LastPayload(0x20D)), "00 00 00 00");
     EXPECT_EQ(m_poClient->StartAlive(1), 0);
-    ASSERT_TRUE(m_oCAN.WaitForAliveCount(3, WAIT_MS));
+    ASSERT_TRUE(m_oCAN.WaitForAliveCount(3, TEST_WAIT_MS));
     EXPECT_EQ(m_oCAN.GetAliveArrivals()[2].m_nAliveTime, 1u);
 }
 
@@ -111,12 +111,12 @@ TEST_F(CAliveClient, OtherFailuresDisconnect)
         {
             ASSERT_EQ(m_poClient->Connect(m_strAddress, m_oSim.GetPort()), 0) << c.pszName;
         }
-        ASSERT_TRUE(m_oSim.WaitForConnectionCount(1, WAIT_MS)) << c.pszName;
+        ASSERT_TRUE(m_oSim.WaitForConnectionCount(1, TEST_WAIT_MS)) << c.pszName;
         m_oSim.SetFault(0x20D, c.oFault);
         EXPECT_EQ(m_poClient->StartAlive(1), 0);
         EXPECT_TRUE(WaitUntil([&] { return m_poClient->GetConnectState() == CLudTCPIPBase::STATE_DISCONNECTED; }))
             << c.pszName;
-        EXPECT_TRUE(m_oSim.WaitForConnectionCount(0, WAIT_MS)) << c.pszName;
+        EXPECT_TRUE(m_oSim.WaitForConnectionCount(0, TEST_WAIT_MS)) << c.pszName;
         // The thread goes on (each try now fails "not connected") until stopped.
         EXPECT_FALSE(m_poClient->GetAliveThread()->IsEnded()) << c.pszName;
         EXPECT_EQ(m_poClient->StartAlive(0), 0);
@@ -137,15 +137,15 @@ TEST_F(CAliveClient, DeletingTheThreadDoesNotWaitForTheNextPass)
     Connect("127.0.0.223");
     // Half of 1000 s: after the first SET_ALIVE the next is due in 500 s.
     EXPECT_EQ(m_poClient->StartAlive(1000), 0);
-    ASSERT_TRUE(m_oCAN.WaitForAliveCount(1, WAIT_MS));
+    ASSERT_TRUE(m_oCAN.WaitForAliveCount(1, TEST_WAIT_MS));
     const auto tStop = std::chrono::steady_clock::now();
     EXPECT_EQ(m_poClient->StartAlive(0), 0);
     EXPECT_LT(MillisecondsBetween(tStop, std::chrono::steady_clock::now()), 10000);
-    ASSERT_TRUE(m_oCAN.WaitForAliveCount(2, WAIT_MS));
+    ASSERT_TRUE(m_oCAN.WaitForAliveCount(2, TEST_WAIT_MS));
     EXPECT_EQ(m_oCAN.GetAliveArrivals()[1].m_nAliveTime, 0u);
     // A client destroyed with a running keep-alive stops it first.
     EXPECT_EQ(m_poClient->StartAlive(1000), 0);
-    ASSERT_TRUE(m_oCAN.WaitForAliveCount(3, WAIT_MS));
+    ASSERT_TRUE(m_oCAN.WaitForAliveCount(3, TEST_WAIT_MS));
     m_poClient.reset();
     EXPECT_EQ(m_oCAN.GetAliveArrivals().size(), 3u);
 }

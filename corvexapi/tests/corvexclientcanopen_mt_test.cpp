@@ -68,7 +68,7 @@ TEST_F(CCANopenClient, RequestPayloadsAreTheWireLayout)
         const uint64_t nBefore = m_oSim.GetLog().GetCount();
         EXPECT_EQ(c.fnCall(*m_poClient), 0) << c.pszName;
         CCorvexSimRequest oRequest;
-        ASSERT_TRUE(m_oSim.GetLog().WaitForCommand(c.nWord, WAIT_MS, &oRequest, nBefore)) << c.pszName;
+        ASSERT_TRUE(m_oSim.GetLog().WaitForCommand(c.nWord, TEST_WAIT_MS, &oRequest, nBefore)) << c.pszName;
         EXPECT_EQ(Hex(oRequest.m_strPayload), Hex(c.strPayload)) << c.pszName;
     }
     // What the gateway's master was asked to send.

@@ -13,14 +13,15 @@
 #include <thread>
 #include <vector>
 
+#include "file_test_dir.h"
 #include "htmlhelp.h"
-#include "tempdir.h"
+#include "waituntil.h"
 
 namespace
 {
 struct HtmlHelpTest : ::testing::Test
 {
-    CTempDir oDir;
+    CFileTestDir oDir;
     std::string strOldPath = getenv("PATH") != nullptr ? getenv("PATH") : "";
     std::string strBin;
     std::string strLog;
@@ -28,10 +29,10 @@ struct HtmlHelpTest : ::testing::Test
     void SetUp() override
     {
         ASSERT_FALSE(oDir.Path().empty());
-        strBin = oDir.File("bin");
-        strLog = oDir.File("viewer.log");
-        CTempDir::Write(oDir.File("pages/Busvane.html"), "<html>help</html>");
-        CTempDir::Write(oDir.File("pages/Busvane_de.html"), "<html>Hilfe</html>");
+        strBin = oDir.Path("bin");
+        strLog = oDir.Path("viewer.log");
+        oDir.WriteFile("pages/Busvane.html", "<html>help</html>");
+        oDir.WriteFile("pages/Busvane_de.html", "<html>Hilfe</html>");
         ::mkdir(strBin.c_str(), 0755);
         setenv("PATH", strBin.c_str(), 1);
     }
@@ -41,7 +42,7 @@ struct HtmlHelpTest : ::testing::Test
     void AddViewer(const char* pszName)
     {
         const std::string strScript = strBin + "/" + pszName;
-        CTempDir::Write(strScript, "#!/bin/sh\necho \"" + std::string(pszName) + " $1\" > \"" + strLog + ".tmp\"\n/bin/mv \"" +
+        CFileTestDir::Write(strScript, "#!/bin/sh\necho \"" + std::string(pszName) + " $1\" > \"" + strLog + ".tmp\"\n/bin/mv \"" +
                                        strLog + ".tmp\" \"" + strLog + "\"\n");
         ::chmod(strScript.c_str(), 0755);
     }
@@ -51,20 +52,16 @@ struct HtmlHelpTest : ::testing::Test
     void AddFailingViewer(const char* pszName, const std::string& strMessage = std::string())
     {
         const std::string strScript = strBin + "/" + pszName;
-        CTempDir::Write(strScript, "#!/bin/sh\nwhile [ ! -e '" + Release() + "' ] && [ -d '" + oDir.Path() +
+        CFileTestDir::Write(strScript, "#!/bin/sh\nwhile [ ! -e '" + Release() + "' ] && [ -d '" + oDir.Path() +
                                        "' ]; do /bin/sleep 0.01; done\necho \"" + strMessage + "\" >&2\nexit 1\n");
         ::chmod(strScript.c_str(), 0755);
     }
-    std::string Release() const { return oDir.File("release"); }
+    std::string Release() const { return oDir.Path("release"); }
 
     std::string WaitForLog()
     {
-        const auto oDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         std::string strText;
-        while ((strText = CTempDir::Read(strLog)).empty() && std::chrono::steady_clock::now() < oDeadline)
-        {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        WaitUntil([&] { return !(strText = CFileTestDir::Read(strLog)).empty(); });
         return strText;
     }
 
@@ -72,7 +69,7 @@ struct HtmlHelpTest : ::testing::Test
     CHtmlHelp* NewHelp(const char* pszName)
     {
         CHtmlHelp* poHelp = new CHtmlHelp(pszName);
-        poHelp->SetDirectory(oDir.File("pages/"));
+        poHelp->SetDirectory(oDir.Path("pages/"));
         poHelp->SetWatchTime(std::chrono::seconds(60));
         poHelp->SetViewerResult([this](bool bShown) {
             std::lock_guard<std::mutex> oLock(oResultMutex);
@@ -115,7 +112,7 @@ TEST_F(HtmlHelpTest, BuildPutsBothLanguagesPagesBesideTheProgram)
     for (const char* pszName : {"Busvane.chm", "Busvane_de.chm"})
     {
         oHelp.SetFileName(pszName);
-        const std::string strPage = CTempDir::Read(oHelp.GetPagePath());
+        const std::string strPage = CFileTestDir::Read(oHelp.GetPagePath());
         EXPECT_NE(strPage.find("<h1>Busvane</h1>"), std::string::npos) << oHelp.GetPagePath();
     }
 }
@@ -127,7 +124,7 @@ TEST_F(HtmlHelpTest, ShowHelpStartsXdgOpenWithThePage)
     std::unique_ptr<CHtmlHelp> poHelp(NewHelp("Busvane_de.chm"));
     EXPECT_EQ(CHtmlHelp::FindViewer(), strBin + "/xdg-open");
     ASSERT_TRUE(poHelp->ShowHelp());
-    EXPECT_EQ(WaitForLog(), "xdg-open " + oDir.File("pages/Busvane_de.html") + "\n");
+    EXPECT_EQ(WaitForLog(), "xdg-open " + oDir.Path("pages/Busvane_de.html") + "\n");
     EXPECT_EQ(WaitForResults(1), std::vector<bool>{true});
 }
 
@@ -136,16 +133,16 @@ TEST_F(HtmlHelpTest, SensibleBrowserIsTheFallbackViewer)
     AddViewer("sensible-browser");
     std::unique_ptr<CHtmlHelp> poHelp(NewHelp("Busvane.chm"));
     ASSERT_TRUE(poHelp->ShowHelpTopic(7));
-    EXPECT_EQ(WaitForLog(), "sensible-browser " + oDir.File("pages/Busvane.html") + "\n");
+    EXPECT_EQ(WaitForLog(), "sensible-browser " + oDir.Path("pages/Busvane.html") + "\n");
 }
 
 TEST_F(HtmlHelpTest, PageNameWithShellCharactersReachesTheViewerAsOneArgument)
 {
     AddViewer("xdg-open");
-    CTempDir::Write(oDir.File("pages/a b;$(x).html"), "x");
+    oDir.WriteFile("pages/a b;$(x).html", "x");
     std::unique_ptr<CHtmlHelp> poHelp(NewHelp("a b;$(x).chm"));
     ASSERT_TRUE(poHelp->ShowHelp());
-    EXPECT_EQ(WaitForLog(), "xdg-open " + oDir.File("pages/a b;$(x).html") + "\n");
+    EXPECT_EQ(WaitForLog(), "xdg-open " + oDir.Path("pages/a b;$(x).html") + "\n");
 }
 
 TEST_F(HtmlHelpTest, NoViewerOrNoPageMeansNoHelp)
@@ -156,7 +153,7 @@ TEST_F(HtmlHelpTest, NoViewerOrNoPageMeansNoHelp)
     AddViewer("xdg-open");
     poHelp->SetFileName("Missing.chm");
     EXPECT_FALSE(poHelp->ShowHelp());
-    EXPECT_EQ(CTempDir::Read(strLog), "");
+    EXPECT_EQ(CFileTestDir::Read(strLog), "");
 }
 
 TEST_F(HtmlHelpTest, ViewerThatFailsIsReportedByTheWatchWithoutBlockingTheCaller)
@@ -166,7 +163,7 @@ TEST_F(HtmlHelpTest, ViewerThatFailsIsReportedByTheWatchWithoutBlockingTheCaller
     AddFailingViewer("sensible-browser", "Couldn't find a suitable web browser!");
     std::unique_ptr<CHtmlHelp> poHelp(NewHelp("Busvane.chm"));
     ASSERT_TRUE(poHelp->ShowHelp());
-    CTempDir::Write(Release(), "");
+    CFileTestDir::Write(Release(), "");
     EXPECT_EQ(WaitForResults(1), std::vector<bool>{false});
 }
 
@@ -178,7 +175,7 @@ TEST_F(HtmlHelpTest, ViewerStillRunningAfterItsWatchShowsTheHelp)
     ASSERT_TRUE(poHelp->ShowHelp());
     EXPECT_EQ(WaitForResults(1), std::vector<bool>{true});
     // A failure after the watch is not reported.
-    CTempDir::Write(Release(), "");
+    CFileTestDir::Write(Release(), "");
     poHelp.reset();
     EXPECT_EQ(oResults, std::vector<bool>{true});
 }

@@ -13,9 +13,10 @@
 
 #include "busvaneapp.h"
 #include "connectioncommands.h"
+#include "file_test_dir.h"
 #include "mainframe.h"
 #include "optionwindow.h"
-#include "tempdir.h"
+#include "testdisplay.h"
 #include "translation.h"
 
 using namespace FX;
@@ -25,20 +26,15 @@ namespace
 // One application per process, with a HOME of its own; null without a display.
 CBusvaneApp* App()
 {
-    static CTempDir s_oHome;
+    static CFileTestDir s_oHome;
     static CBusvaneApp* s_poApp = [] {
         setenv("HOME", s_oHome.Path().c_str(), 1);
         CBusvaneApp* poApp = new CBusvaneApp;
-        static int s_nArgc = 1;
-        static char s_szName[] = "mainframe_test";
-        static char* s_apszArgv[] = {s_szName, nullptr};
-        poApp->init(s_nArgc, s_apszArgv, false);
-        if (!poApp->openDisplay())
+        if (!OpenTestDisplay(poApp, "mainframe_test"))
         {
             return static_cast<CBusvaneApp*>(nullptr);
         }
         poApp->ReadSettings();
-        poApp->create();
         return poApp;
     }();
     return s_poApp;
@@ -113,7 +109,7 @@ class CFileWriter : public FXObject
 public:
     long onTimeout(FXObject*, FXSelector, void*)
     {
-        CTempDir::Write(m_strPath, "");
+        CFileTestDir::Write(m_strPath, "");
         return 1;
     }
     std::string m_strPath;
@@ -133,7 +129,7 @@ struct MainFrameTest : ::testing::Test
     {
         if (App() == nullptr)
         {
-            GTEST_SKIP() << "no X display (scripts/test.sh has one)";
+            GTEST_SKIP() << NO_DISPLAY_REASON;
         }
         poFrame = new CMainFrame(App());
         poFrame->create();
@@ -284,14 +280,14 @@ TEST_F(MainFrameTest, HelpViewerThatGivesUpLaterShowsTheErrorBoxWhileTheWindowRu
 {
     // The viewer gives up only after the event loop has run on: a Help that
     // watched it on the GUI thread would never see it fail.
-    CTempDir oDir;
-    const std::string strRelease = oDir.File("release");
-    const std::string strViewer = oDir.File("bin/xdg-open");
-    CTempDir::Write(strViewer, "#!/bin/sh\nwhile [ ! -e '" + strRelease + "' ] && [ -d '" + oDir.Path() +
+    CFileTestDir oDir;
+    const std::string strRelease = oDir.Path("release");
+    const std::string strViewer = oDir.Path("bin/xdg-open");
+    CFileTestDir::Write(strViewer, "#!/bin/sh\nwhile [ ! -e '" + strRelease + "' ] && [ -d '" + oDir.Path() +
                                    "' ]; do /bin/sleep 0.01; done\nexit 1\n");
     ASSERT_EQ(::chmod(strViewer.c_str(), 0755), 0);
     const std::string strPath = getenv("PATH") != nullptr ? getenv("PATH") : "";
-    setenv("PATH", oDir.File("bin").c_str(), 1);
+    setenv("PATH", oDir.Path("bin").c_str(), 1);
     App()->GetHelp().SetWatchTime(std::chrono::seconds(60));
     CFileWriter oWriter;
     oWriter.m_strPath = strRelease;

@@ -14,13 +14,12 @@ namespace
 {
 const char kAddress[] = "127.0.0.102";
 
-class CorvexSimStream : public ::testing::Test
+class CorvexSimStream : public CSimFixture
 {
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(m_oSim.Start(kAddress, 0), 0);
-        ASSERT_TRUE(m_oClient.Connect(kAddress, m_oSim.GetPort()));
+        Start(kAddress);
         m_nConnection = Identify(m_oClient);
         ASSERT_NE(m_nConnection, 0u);
         // The counters move just after each send call: settle them on the OPEN answer.
@@ -34,7 +33,7 @@ protected:
         if (!oClient.Send(Telegram(0x0201, 1)) || oClient.ReadFrame().empty())
             return 0;
         CCorvexSimRequest oOpen;
-        if (!m_oSim.GetLog().WaitForCommand(0x0201, TIMEOUT_MS, &oOpen, nFrom))
+        if (!m_oSim.GetLog().WaitForCommand(0x0201, TEST_WAIT_MS, &oOpen, nFrom))
             return 0;
         return oOpen.m_nConnection;
     }
@@ -52,14 +51,7 @@ protected:
     // Polls with a deadline until the connection has written nBytes in all.
     bool WaitBytesSent(uint32_t nConnection, uint64_t nBytes)
     {
-        const auto tDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TIMEOUT_MS);
-        while (std::chrono::steady_clock::now() < tDeadline)
-        {
-            if (BytesSent(nConnection) >= nBytes)
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return false;
+        return WaitUntil([&] { return BytesSent(nConnection) >= nBytes; });
     }
 
     uint64_t BytesSent(uint32_t nConnection) const
@@ -72,8 +64,6 @@ protected:
         return 0;
     }
 
-    CCorvexSim m_oSim;
-    CTestClient m_oClient;
     uint32_t m_nConnection = 0;
 };
 
@@ -143,7 +133,7 @@ TEST_F(CorvexSimStream, HeldOutputGoesOutInOneWrite)
     m_oSim.SetOutputHold(true);
     const uint64_t nFrom = m_oSim.GetLog().GetCount();
     ASSERT_TRUE(m_oClient.Send(Telegram(0x0201, 2) + Telegram(0x020A, 3) + Telegram(0x0240, 4)));
-    ASSERT_TRUE(m_oSim.GetLog().WaitForCount(nFrom + 3, TIMEOUT_MS));
+    ASSERT_TRUE(m_oSim.GetLog().WaitForCount(nFrom + 3, TEST_WAIT_MS));
     m_oSim.SendIndication(m_nConnection, 0x0203, "\x01\x00\x00\x00\x00", 5);
     const uint64_t nCallsBefore = SendCalls(m_nConnection);
     m_oSim.SetOutputHold(false);
@@ -197,7 +187,7 @@ TEST_F(CorvexSimStream, StreamAtARateDeliversItsCountInOrder)
     oStream.m_nCount = 200;
     ASSERT_TRUE(m_oSim.StartIndications(oStream));
     ExpectStream(m_oClient, 200, 0x0203, strPayload, 5);
-    EXPECT_TRUE(m_oSim.WaitIndicationsDone(TIMEOUT_MS));
+    EXPECT_TRUE(m_oSim.WaitIndicationsDone(TEST_WAIT_MS));
     EXPECT_EQ(m_oSim.GetIndicationsSent(), 200u);
 }
 
@@ -217,7 +207,7 @@ TEST_F(CorvexSimStream, UnlimitedStreamToAllClientsReachesEach)
     std::thread oReader([&] { ExpectStream(oSecond, 50000, 0x0267, strPayload, 4); });
     ExpectStream(m_oClient, 50000, 0x0267, strPayload, 4);
     oReader.join();
-    EXPECT_TRUE(m_oSim.WaitIndicationsDone(TIMEOUT_MS));
+    EXPECT_TRUE(m_oSim.WaitIndicationsDone(TEST_WAIT_MS));
 }
 
 TEST_F(CorvexSimStream, BuilderFillsEachPayload)
@@ -240,7 +230,7 @@ TEST_F(CorvexSimStream, StreamToAGoneConnectionEnds)
     oStream.m_strPayload = Bytes("00 00 00 00");
     oStream.m_nConnection = 4242;
     ASSERT_TRUE(m_oSim.StartIndications(oStream));
-    EXPECT_TRUE(m_oSim.WaitIndicationsDone(TIMEOUT_MS));
+    EXPECT_TRUE(m_oSim.WaitIndicationsDone(TEST_WAIT_MS));
     EXPECT_EQ(m_oSim.GetIndicationsSent(), 0u);
 }
 
@@ -261,17 +251,12 @@ TEST_F(CorvexSimStream, StopEndsASlowStreamAndOneBlockedByAFullQueue)
     oFast.m_strPayload = std::string(1000, 'x');
     ASSERT_TRUE(m_oSim.StartIndications(oFast));
     const size_t nFrame = 1007;
-    const auto tDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TIMEOUT_MS);
     uint64_t nQueued = 0;
-    // Poll with a deadline until the stream stalls on the full queue.
-    while (std::chrono::steady_clock::now() < tDeadline)
-    {
+    // Until the stream stalls on the full queue.
+    ASSERT_TRUE(WaitUntil([&] {
         nQueued = (m_oSim.GetIndicationsSent() - nBase) * nFrame;
-        if (nQueued >= CCorvexSimIndicationThread::QUEUE_LIMIT)
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ASSERT_GE(nQueued, CCorvexSimIndicationThread::QUEUE_LIMIT);
+        return nQueued >= CCorvexSimIndicationThread::QUEUE_LIMIT;
+    }));
     m_oSim.StopIndications();
     // Bounded: a batch is queued only while the queue is below its limit.
     nQueued = (m_oSim.GetIndicationsSent() - nBase) * nFrame;

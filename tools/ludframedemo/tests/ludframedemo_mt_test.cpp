@@ -17,7 +17,9 @@
 #include <thread>
 #include <vector>
 
+#include "file_test_dir.h"
 #include "ludlocaltime.h"
+#include "waituntil.h"
 
 extern char** environ;
 
@@ -28,37 +30,14 @@ class CDemoDirectory : public ::testing::Test
 protected:
     void SetUp() override
     {
-        char szTemplate[] = "/tmp/ludframedemoXXXXXX";
-        ASSERT_NE(mkdtemp(szTemplate), nullptr);
-        m_strDir = std::string(szTemplate) + "/";
-        m_strProgram = m_strDir + "ludframedemo";
-        std::ifstream oIn(LUDFRAMEDEMO_PATH, std::ios::binary);
-        std::ofstream oOut(m_strProgram, std::ios::binary);
-        oOut << oIn.rdbuf();
-        oOut.close();
+        ASSERT_TRUE(m_oDir.IsValid());
+        WriteFile("ludframedemo", CFileTestDir::Read(LUDFRAMEDEMO_PATH));
         ASSERT_EQ(chmod(m_strProgram.c_str(), 0755), 0);
         WriteFile("Trace.ini", "[Trace]\nDebug=1\nError=1\nInfo=1\nWarning=1\nSaveMsg=1\n");
     }
 
-    void TearDown() override
-    {
-        std::string strCommand = "rm -rf '" + m_strDir + "'";
-        (void)!system(strCommand.c_str());
-    }
-
-    void WriteFile(const std::string& strName, const std::string& strText)
-    {
-        std::ofstream oOut(m_strDir + strName);
-        oOut << strText;
-    }
-
-    std::string ReadFile(const std::string& strName)
-    {
-        std::ifstream oIn(m_strDir + strName);
-        std::stringstream oText;
-        oText << oIn.rdbuf();
-        return oText.str();
-    }
+    void WriteFile(const std::string& strName, const std::string& strText) { m_oDir.WriteFile(strName, strText); }
+    std::string ReadFile(const std::string& strName) { return m_oDir.ReadFile(strName); }
 
     // Today's trace file; the run may straddle midnight, so both days are read.
     std::string TraceText(const CLudLocalTime& oBefore)
@@ -111,20 +90,12 @@ protected:
 
     bool WaitForOutput(const std::string& strName, const std::string& strText)
     {
-        const auto oDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (std::chrono::steady_clock::now() < oDeadline)
-        {
-            if (ReadFile(strName).find(strText) != std::string::npos)
-            {
-                return true;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return false;
+        return WaitUntil([&] { return ReadFile(strName).find(strText) != std::string::npos; });
     }
 
-    std::string m_strDir;
-    std::string m_strProgram;
+    CFileTestDir m_oDir;
+    const std::string m_strDir = m_oDir.Path() + "/";
+    const std::string m_strProgram = m_strDir + "ludframedemo";
 };
 
 size_t Count(const std::string& strText, const std::string& strWhat)
