@@ -200,7 +200,7 @@ TEST(ServerContainer, FailedListenIsTracedAndLeavesTheSlotFree)
     EXPECT_EQ(oLine.m_strSource, "Global/-");
     // Both slots were tried.
     EXPECT_EQ(oContainer.m_nCreated.load(), 2);
-    EXPECT_EQ(oTrace.CountTexts("AwaitConnectionFromClient failed"), 2u);
+    EXPECT_TRUE(WaitUntil([&] { return oTrace.CountTexts("AwaitConnectionFromClient failed") == 2u; }));
 }
 
 TEST(ServerContainer, DestroyingItEndsConnectedClients)
