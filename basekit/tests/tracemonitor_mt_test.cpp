@@ -127,7 +127,8 @@ protected:
         return poClient;
     }
 
-    // Waits until the writer has written (and so forwarded) the entry with the text.
+    // Waits until the writer has written the entry with the text (and so
+    // forwarded every entry before it; the entry itself is forwarded just after).
     bool WaitWritten(const std::string& strText)
     {
         return WaitUntil([&] {
@@ -837,7 +838,9 @@ TEST_F(CTraceMonitor, NoLineFollowsTheStopReply)
     EXPECT_EQ(LinesUntil(*poClient, nId, " one").size(), 1u);
     ASSERT_TRUE(poClient->StopMonitoring());
     oChannel.Trace(ERROR_, "while stopped");
-    ASSERT_TRUE(WaitWritten("while stopped"));
+    // Written after the line above was forwarded (or not); not itself forwarded.
+    oChannel.Trace(WARNING_, "sync");
+    ASSERT_TRUE(WaitWritten("sync"));
     ASSERT_TRUE(poClient->StartMonitoring());
     oChannel.Trace(ERROR_, "two");
     EXPECT_EQ(Tails(LinesUntil(*poClient, nId, " two")), (std::vector<std::string>{"ERROR CMonA two"}));
