@@ -25,6 +25,11 @@ const CCANBaudrate::SItem& CCANBaudrate::GetItem(int32_t nIndex)
     return ITEMS[nIndex >= 0 && nIndex < ITEM_COUNT ? nIndex : 0];
 }
 
+int32_t CCANBaudrate::ShownItem(int32_t nIndex)
+{
+    return nIndex >= 0 && nIndex < ITEM_COUNT ? nIndex : DEFAULT_INDEX;
+}
+
 uint32_t CCANBaudrate::UserDefined(int32_t nCNF1, int32_t nCNF2, int32_t nCNF3)
 {
     return USER_MARKER | (static_cast<uint32_t>(nCNF1 & 0xFF) << 16) | (static_cast<uint32_t>(nCNF2 & 0xFF) << 8) |

@@ -17,6 +17,7 @@ public:
     static constexpr int32_t TABLE_ROWS = 10;
     static constexpr int32_t USER_INDEX = 10;
     static constexpr uint32_t DEFAULT_BAUDRATE = 250000;
+    static constexpr int32_t DEFAULT_INDEX = 6;
     static constexpr uint32_t USER_MARKER = 0x01000000;
     static constexpr int32_t REGISTER_MAX = 0xFF;
     // Value text of the "User defined" item.
@@ -31,6 +32,10 @@ public:
 
     // Item 0 to 10; item 0 for any other index.
     static const SItem& GetItem(int32_t nIndex);
+    // The item the list shows for an index: the index's own item, and for an
+    // index outside the list the item of DEFAULT_BAUDRATE, the rate such an
+    // index gives, so that the list never shows another rate than is sent.
+    static int32_t ShownItem(int32_t nIndex);
 
     // 0x01000000 | CNF1 << 16 | CNF2 << 8 | CNF3 of the registers' low bytes.
     static uint32_t UserDefined(int32_t nCNF1, int32_t nCNF2, int32_t nCNF3);

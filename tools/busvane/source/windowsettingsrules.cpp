@@ -9,6 +9,21 @@ std::string CWindowSettingsRules::DataFileOrDefault(const std::string& strStored
     return strStored.empty() ? strProgramDirectory + DATA_FILE_NAME : strStored;
 }
 
+std::string CWindowSettingsRules::LabelText(const std::string& strFileName)
+{
+    std::string strText;
+    strText.reserve(strFileName.size());
+    for (char c : strFileName)
+    {
+        if (c == '&')
+        {
+            strText += '&';
+        }
+        strText += c;
+    }
+    return strText;
+}
+
 bool CWindowSettingsRules::IsLuaScriptName(const std::string& strName)
 {
     return strName.find(".lua") != std::string::npos;

@@ -23,6 +23,10 @@ public:
     // The stored data file, or "Busvane.dat" in the program directory when none is stored.
     static std::string DataFileOrDefault(const std::string& strStored, const std::string& strProgramDirectory);
 
+    // A file name as a label shows it: the toolkit takes '&' as the mark of
+    // a hot key, so each one is doubled.
+    static std::string LabelText(const std::string& strFileName);
+
     // A file is offered as a script when its name holds ".lua" anywhere.
     static bool IsLuaScriptName(const std::string& strName);
     // The script names among the files of a directory (not its subdirectories), in listing order.

@@ -127,6 +127,26 @@ TEST(CANBaudrate, IndexOutsideTheTableGives250000UnlessUserDefinedIsSelected)
     }
 }
 
+TEST(CANBaudrate, ListShowsTheRateThatIsSent)
+{
+    struct Case
+    {
+        int32_t nIndex;
+        int32_t nShown;
+    };
+    const Case kCases[] = {{0, 0}, {6, 6}, {9, 9}, {10, 10}, {11, 6}, {-1, 6}, {1000, 6}};
+    for (const Case& c : kCases)
+    {
+        const int32_t nShown = CCANBaudrate::ShownItem(c.nIndex);
+        EXPECT_EQ(nShown, c.nShown) << c.nIndex;
+        if (nShown < CCANBaudrate::TABLE_ROWS)
+        {
+            EXPECT_EQ(CCANBaudrate::GetItem(nShown).nBaudrate, CCANBaudrate::Baudrate(c.nIndex, false, 0, 0, 0))
+                << c.nIndex;
+        }
+    }
+}
+
 TEST(CANBaudrate, UserDefinedCodingHasTheMarkerAndOneBytePerRegister)
 {
     struct Case
@@ -236,6 +256,13 @@ TEST(WindowSettingsRules, DataFileDefaultsToBusvaneDatInTheProgramDirectory)
 {
     EXPECT_EQ(CWindowSettingsRules::DataFileOrDefault("", "/opt/busvane/"), "/opt/busvane/Busvane.dat");
     EXPECT_EQ(CWindowSettingsRules::DataFileOrDefault("/tmp/log.dat", "/opt/busvane/"), "/tmp/log.dat");
+}
+
+TEST(WindowSettingsRules, LabelShowsAmpersandsOfTheFileName)
+{
+    EXPECT_EQ(CWindowSettingsRules::LabelText("/data/a&b.dat"), "/data/a&&b.dat");
+    EXPECT_EQ(CWindowSettingsRules::LabelText("&&"), "&&&&");
+    EXPECT_EQ(CWindowSettingsRules::LabelText("/plain/Busvane.dat"), "/plain/Busvane.dat");
 }
 
 TEST(WindowSettingsRules, ScriptNamesHoldDotLuaAnywhere)
