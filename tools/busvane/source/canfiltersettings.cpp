@@ -27,11 +27,8 @@ CCANFilterSettings::CCANFilterSettings(CCANDevice* poDevice, FXint nKind, FXComp
     }
 
     const bool bMask = CCANFilterRules::IsMask(m_nKind);
-    FXVerticalFrame* poFrame = LUD_NEW FXVerticalFrame(this, LAYOUT_FILL_X | LAYOUT_FILL_Y, 0, 0, 0, 0, 4, 4, 4, 4,
-                                                       4, 4);
-    LUD_NEW FXLabel(poFrame, bMask ? Translate("mask filter settings") : Translate("range filter settings"), nullptr,
-                    LAYOUT_LEFT);
-    LUD_NEW FXHorizontalSeparator(poFrame, SEPARATOR_GROOVE | LAYOUT_FILL_X);
+    FXVerticalFrame* poFrame =
+        AddPanelFrame(this, bMask ? Translate("mask filter settings") : Translate("range filter settings"));
     FXMatrix* poMatrix = LUD_NEW FXMatrix(poFrame, 4, MATRIX_BY_COLUMNS | LAYOUT_FILL_X, 0, 0, 0, 0, 4, 4, 4, 4, 4, 4);
     const char* pszFirst = bMask ? Translate("filter mask") : Translate("filter between");
     const char* pszSecond = bMask ? Translate("filter value") : Translate("and");

@@ -23,18 +23,6 @@ const char* const OPERATING_MODES[] = {
     TranslateLater("configuration"),
 };
 constexpr FXint OPERATING_MODE_COUNT = 4;
-
-void Enable(FXWindow* poWindow, bool bEnable)
-{
-    if (bEnable)
-    {
-        poWindow->enable();
-    }
-    else
-    {
-        poWindow->disable();
-    }
-}
 }
 
 FXDEFMAP(CCANGlobalSettings) CCANGlobalSettingsMap[] = {
@@ -56,10 +44,7 @@ CCANGlobalSettings::CCANGlobalSettings(CCANDevice* poDevice, FXComposite* p, CCo
 {
     const bool bProperties = m_poDevice->HasWindow();
 
-    FXVerticalFrame* poFrame = LUD_NEW FXVerticalFrame(this, LAYOUT_FILL_X | LAYOUT_FILL_Y, 0, 0, 0, 0, 4, 4, 4, 4,
-                                                       4, 4);
-    LUD_NEW FXLabel(poFrame, Translate("global settings"), nullptr, LAYOUT_LEFT);
-    LUD_NEW FXHorizontalSeparator(poFrame, SEPARATOR_GROOVE | LAYOUT_FILL_X);
+    FXVerticalFrame* poFrame = AddPanelFrame(this, Translate("global settings"));
 
     FXMatrix* poAutoApply = LUD_NEW FXMatrix(poFrame, 2, MATRIX_BY_COLUMNS | LAYOUT_FILL_X);
     m_poAutoApply = LUD_NEW FXCheckButton(poAutoApply, "", this, ID_AUTOAPPLY);
@@ -195,7 +180,7 @@ CCANGlobalSettings::CCANGlobalSettings(CCANDevice* poDevice, FXComposite* p, CCo
 
 void CCANGlobalSettings::EnableGlobals(bool bEnable)
 {
-    Enable(m_poBaudrateList, bEnable);
+    EnableWindow(m_poBaudrateList, bEnable);
     if (bEnable)
     {
         UpdateRegisterFields();
@@ -207,10 +192,10 @@ void CCANGlobalSettings::EnableGlobals(bool bEnable)
             poField->disable();
         }
     }
-    Enable(m_poModeList, bEnable);
-    Enable(m_poTermination, bEnable);
-    Enable(m_poHighSpeed, bEnable);
-    Enable(m_poTimestamp, bEnable);
+    EnableWindow(m_poModeList, bEnable);
+    EnableWindow(m_poTermination, bEnable);
+    EnableWindow(m_poHighSpeed, bEnable);
+    EnableWindow(m_poTimestamp, bEnable);
 }
 
 bool CCANGlobalSettings::IsTerminationOn() const
@@ -258,7 +243,7 @@ void CCANGlobalSettings::SetBaudrate(FXuint nBaudrate)
     }
     for (FXTextFieldWB* poField : m_apoCNF)
     {
-        Enable(poField, bRegisters);
+        EnableWindow(poField, bRegisters);
     }
     m_poBaudrateList->setCurrentItem(CCANBaudrate::ShownItem(m_nBaudrateIndex), FALSE);
 }
@@ -269,7 +254,7 @@ void CCANGlobalSettings::UpdateRegisterFields()
                          m_poAutoApply->getCheck() == TRUE;
     for (FXTextFieldWB* poField : m_apoCNF)
     {
-        Enable(poField, bEnable);
+        EnableWindow(poField, bEnable);
     }
 }
 
@@ -293,7 +278,7 @@ long CCANGlobalSettings::onCmdAutoApply(FXObject*, FXSelector, void*)
     EnableGlobals(m_poAutoApply->getCheck() == TRUE);
     if (m_poSetCANopen != nullptr)
     {
-        Enable(m_poCANopenOn, m_poSetCANopen->getCheck() == TRUE);
+        EnableWindow(m_poCANopenOn, m_poSetCANopen->getCheck() == TRUE);
     }
     return 1;
 }

@@ -36,10 +36,7 @@ CCANNetworkSettings::CCANNetworkSettings(CCANDevice* poDevice, FXComposite* p, F
     m_oAddressTarget.connect(m_strAddress);
     m_oPortIndexTarget.connect(m_nPortIndex);
 
-    FXVerticalFrame* poFrame = LUD_NEW FXVerticalFrame(this, LAYOUT_FILL_X | LAYOUT_FILL_Y, 0, 0, 0, 0, 4, 4, 4, 4,
-                                                       4, 4);
-    LUD_NEW FXLabel(poFrame, Translate("network settings"), nullptr, LAYOUT_LEFT);
-    LUD_NEW FXHorizontalSeparator(poFrame, SEPARATOR_GROOVE | LAYOUT_FILL_X);
+    FXVerticalFrame* poFrame = AddPanelFrame(this, Translate("network settings"));
 
     FXMatrix* poAddress = LUD_NEW FXMatrix(poFrame, 6, MATRIX_BY_COLUMNS | LAYOUT_FILL_X, 0, 0, 0, 0, 4, 4, 4, 4, 4, 4);
     LUD_NEW FXLabel(poAddress, Translate("network address:"), nullptr,

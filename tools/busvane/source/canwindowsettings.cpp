@@ -29,18 +29,6 @@ std::string& ScriptDirectory()
     return s_strDirectory;
 }
 
-void Enable(FXWindow* poWindow, bool bEnable)
-{
-    if (bEnable)
-    {
-        poWindow->enable();
-    }
-    else
-    {
-        poWindow->disable();
-    }
-}
-
 bool IsChecked(const FXCheckButton* poCheck)
 {
     return poCheck->getCheck() == TRUE;
@@ -95,10 +83,7 @@ CCANWindowSettings::CCANWindowSettings(CCANDevice* poDevice, FXComposite* p, FXu
     m_oSendTarget.connect(m_strSendScript);
     m_oViewModeTarget.connect(m_nViewMode);
 
-    FXVerticalFrame* poFrame = LUD_NEW FXVerticalFrame(this, LAYOUT_FILL_X | LAYOUT_FILL_Y, 0, 0, 0, 0, 4, 4, 4, 4,
-                                                       4, 4);
-    LUD_NEW FXLabel(poFrame, Translate("Window settings"), nullptr, LAYOUT_LEFT);
-    LUD_NEW FXHorizontalSeparator(poFrame, SEPARATOR_GROOVE | LAYOUT_FILL_X);
+    FXVerticalFrame* poFrame = AddPanelFrame(this, Translate("Window settings"));
 
     const FXuint nLabel = LABEL_NORMAL | JUSTIFY_LEFT | LAYOUT_CENTER_Y;
     FXMatrix* poMatrix = LUD_NEW FXMatrix(poFrame, 3, MATRIX_BY_COLUMNS | LAYOUT_FILL_X, 0, 0, 0, 0, 4, 4, 4, 4, 4, 4);
@@ -205,10 +190,10 @@ void CCANWindowSettings::ShowDataFile()
 
 void CCANWindowSettings::EnableFileWidgets(bool bEnable)
 {
-    Enable(m_poSend, bEnable);
-    Enable(m_poReceive, bEnable);
-    Enable(m_poDataFileLabel, bEnable);
-    Enable(m_poChangePath, bEnable);
+    EnableWindow(m_poSend, bEnable);
+    EnableWindow(m_poReceive, bEnable);
+    EnableWindow(m_poDataFileLabel, bEnable);
+    EnableWindow(m_poChangePath, bEnable);
 }
 
 std::vector<std::string> CCANWindowSettings::ListLuaScripts(const std::string& strFolder)
@@ -245,13 +230,13 @@ long CCANWindowSettings::onCmdChangePath(FXObject*, FXSelector, void*)
 
 long CCANWindowSettings::onCmdUseLuaInterpreter(FXObject*, FXSelector, void*)
 {
-    Enable(m_poInterpreterList, IsChecked(m_poUseInterpreter) && m_poInterpreterList->getNumItems() > 0);
+    EnableWindow(m_poInterpreterList, IsChecked(m_poUseInterpreter) && m_poInterpreterList->getNumItems() > 0);
     return 1;
 }
 
 long CCANWindowSettings::onCmdUseLuaSend(FXObject*, FXSelector, void*)
 {
-    Enable(m_poSendList, IsChecked(m_poUseSend) && m_poSendList->getNumItems() > 0);
+    EnableWindow(m_poSendList, IsChecked(m_poUseSend) && m_poSendList->getNumItems() > 0);
     return 1;
 }
 

@@ -11,11 +11,28 @@
 #include "fxtextfieldwb.h"
 #include "panelfixture.h"
 #include "programmerinfo.h"
+#include "translation.h"
 
 using namespace FX;
 
 namespace
 {
+// The connection's globals as GetGlobals gives them.
+struct SDeviceGlobals
+{
+    uint32_t nBaudrate = 0;
+    uint8_t nMode = 0;
+    bool bTermination = false;
+    bool bHighSpeed = false;
+    bool bTimestamp = false;
+    bool bApply = false;
+
+    explicit SDeviceGlobals(const CCANDevice& oDevice)
+    {
+        oDevice.GetGlobals(nBaudrate, nMode, bTermination, bHighSpeed, bTimestamp, bApply);
+    }
+};
+
 // Counts the clicks that reach the dialog.
 class CRecordingSwitch : public CConfirmationSwitch
 {
@@ -26,15 +43,8 @@ public:
 
 struct GlobalPanelTest : PanelTest
 {
-    CCANDevice oDevice;
-    CNullLineSink oSink;
     CRecordingSwitch oSwitch;
 
-    void TearDown() override
-    {
-        oDevice.ClearWindow();
-        PanelTest::TearDown();
-    }
     CCANGlobalSettings* Panel()
     {
         CCANGlobalSettings* poPanel = new CCANGlobalSettings(&oDevice, poWindow, &oSwitch);
@@ -83,16 +93,11 @@ TEST_F(GlobalPanelTest, NewConnectionKeepsEveryGlobalWidgetDisabledUntilAutoAppl
 
     // Left off: the connection sends no globals.
     poPanel->ApplyToDevice();
-    uint32_t nBaudrate = 0;
-    uint8_t nMode = 9;
-    bool abFlags[4] = {true, true, true, true};
-    oDevice.GetGlobals(nBaudrate, nMode, abFlags[0], abFlags[1], abFlags[2], abFlags[3]);
-    EXPECT_EQ(nBaudrate, 250000u);
-    EXPECT_EQ(nMode, 0);
-    for (bool bFlag : abFlags)
-    {
-        EXPECT_FALSE(bFlag);
-    }
+    const SDeviceGlobals oGlobals(oDevice);
+    EXPECT_EQ(oGlobals.nBaudrate, 250000u);
+    EXPECT_EQ(oGlobals.nMode, 0);
+    EXPECT_FALSE(oGlobals.bTermination || oGlobals.bHighSpeed || oGlobals.bTimestamp);
+    EXPECT_FALSE(oGlobals.bApply);
     EXPECT_FALSE(oDevice.HasPendingCANopenMode());
 
     Click(poPanel->GetAutoApplyCheck());
@@ -131,16 +136,13 @@ TEST_F(GlobalPanelTest, UserDefinedRateComesFromTheRegisters)
     Pick(poPanel->GetOperatingModeList(), 2);
     Click(poPanel->GetTerminationCheck());
     poPanel->ApplyToDevice();
-    uint32_t nBaudrate = 0;
-    uint8_t nMode = 0;
-    bool bTermination = false, bHighSpeed = true, bTimestamp = true, bApply = false;
-    oDevice.GetGlobals(nBaudrate, nMode, bTermination, bHighSpeed, bTimestamp, bApply);
-    EXPECT_EQ(nBaudrate, 0x0101BD04u);
-    EXPECT_EQ(nMode, 2);
-    EXPECT_TRUE(bTermination);
-    EXPECT_FALSE(bHighSpeed);
-    EXPECT_FALSE(bTimestamp);
-    EXPECT_TRUE(bApply);
+    const SDeviceGlobals oGlobals(oDevice);
+    EXPECT_EQ(oGlobals.nBaudrate, 0x0101BD04u);
+    EXPECT_EQ(oGlobals.nMode, 2);
+    EXPECT_TRUE(oGlobals.bTermination);
+    EXPECT_FALSE(oGlobals.bHighSpeed);
+    EXPECT_FALSE(oGlobals.bTimestamp);
+    EXPECT_TRUE(oGlobals.bApply);
 
     poPanel->StoreSettings();
     EXPECT_EQ(App().m_nBaudrateIndex, 10);
@@ -261,6 +263,25 @@ TEST_F(GlobalPanelTest, AdminCANopenChoiceWaitsForTheOpenConnection)
     EXPECT_FALSE(Enabled(poOn));
 }
 
+TEST_F(GlobalPanelTest, GermanPanelShowsGermanListsAndBitTiming)
+{
+    App().SetBaudrateIndex(10);
+    App().SetMCPRegisterCNF1(0x01);
+    App().SetMCPRegisterCNF2(0xBD);
+    App().SetMCPRegisterCNF3(0x04);
+    CTranslation oTranslation("Busvane");
+    oTranslation.BindTextDomain("Busvane", BUSVANE_PROGRAM_DIR);
+    ASSERT_EQ(oTranslation.SetLanguage("de"), 0);
+    CCANGlobalSettings* poPanel = new CCANGlobalSettings(&oDevice, poWindow, &oSwitch);
+    oTranslation.SetLanguage("en");
+    Show();
+    EXPECT_STREQ(poPanel->GetBaudrateList()->getItemText(10).text(), "Benutzerdefiniert");
+    EXPECT_STREQ(poPanel->GetBaudrateList()->GetCurrentValue().text(), "user");
+    EXPECT_STREQ(poPanel->GetOperatingModeList()->getItemText(3).text(), "Konfiguration");
+    EXPECT_EQ(Corvex(poPanel), "Tbit:4\xC2\xB5s / Frequenz:250kHz ");
+    EXPECT_EQ(poPanel->GetBaudrate(), 0x0101BD04u);
+}
+
 // An open connection to the stand-in gateway, each test on its own address.
 struct GlobalPanelGatewayTest : GlobalPanelTest
 {
@@ -315,16 +336,13 @@ TEST_F(GlobalPanelGatewayTest, ApplySendsAtOnceEvenWithAutoApplyOff)
     EXPECT_EQ(poPanel->GetBaudrateList()->getCurrentItem(), 7);
     poPanel->GetHighSpeedCheck()->setCheck(TRUE);
     EXPECT_EQ(Command(poPanel, CCANGlobalSettings::ID_APPLY), 1);
-    const CCorvexSimCANGlobals oGlobals = oCAN.GetGlobals();
-    EXPECT_EQ(oGlobals.m_nBaudrate, 500000u);
-    EXPECT_TRUE(oGlobals.m_bHighSpeed);
-    EXPECT_FALSE(oGlobals.m_bTerminated);
-    uint32_t nBaudrate = 0;
-    uint8_t nMode = 0;
-    bool bTermination = false, bHighSpeed = false, bTimestamp = false, bApply = true;
-    oDevice.GetGlobals(nBaudrate, nMode, bTermination, bHighSpeed, bTimestamp, bApply);
-    EXPECT_TRUE(bHighSpeed);
-    EXPECT_FALSE(bApply);
+    const CCorvexSimCANGlobals oSent = oCAN.GetGlobals();
+    EXPECT_EQ(oSent.m_nBaudrate, 500000u);
+    EXPECT_TRUE(oSent.m_bHighSpeed);
+    EXPECT_FALSE(oSent.m_bTerminated);
+    const SDeviceGlobals oGlobals(oDevice);
+    EXPECT_TRUE(oGlobals.bHighSpeed);
+    EXPECT_FALSE(oGlobals.bApply);
     EXPECT_TRUE(oModals.m_vSeen.empty());
 }
 
@@ -338,11 +356,7 @@ TEST_F(GlobalPanelGatewayTest, RefusedApplyShowsTheErrorAndTheConnectionKeepsThe
     ASSERT_EQ(oModals.m_vSeen.size(), 1u);
     EXPECT_EQ(oModals.m_vSeen[0].strTitle, "Error");
     EXPECT_TRUE(oModals.m_vSeen[0].Shows(oDevice.GetErrorText(0x224)));
-    uint32_t nBaudrate = 0;
-    uint8_t nMode = 0;
-    bool bTermination = false, bHighSpeed = false, bTimestamp = false, bApply = false;
-    oDevice.GetGlobals(nBaudrate, nMode, bTermination, bHighSpeed, bTimestamp, bApply);
-    EXPECT_EQ(nBaudrate, 800000u);
+    EXPECT_EQ(SDeviceGlobals(oDevice).nBaudrate, 800000u);
 }
 
 TEST_F(GlobalPanelGatewayTest, RetrieveShowsTheGatewaysGlobalsWithoutTouchingTheConnection)
@@ -370,12 +384,9 @@ TEST_F(GlobalPanelGatewayTest, RetrieveShowsTheGatewaysGlobalsWithoutTouchingThe
     // Auto-apply stays off, the connection keeps its values.
     EXPECT_FALSE(Checked(poPanel->GetAutoApplyCheck()));
     EXPECT_FALSE(RegistersEnabled(poPanel));
-    uint32_t nBaudrate = 0;
-    uint8_t nMode = 0;
-    bool bTermination = true, bHighSpeed = true, bTimestamp = true, bApply = true;
-    oDevice.GetGlobals(nBaudrate, nMode, bTermination, bHighSpeed, bTimestamp, bApply);
-    EXPECT_EQ(nBaudrate, 125000u);
-    EXPECT_FALSE(bTermination);
+    const SDeviceGlobals oKept(oDevice);
+    EXPECT_EQ(oKept.nBaudrate, 125000u);
+    EXPECT_FALSE(oKept.bTermination);
 }
 
 TEST_F(GlobalPanelGatewayTest, RetrievedUndefinedModeIsReportedAndTheRestTaken)

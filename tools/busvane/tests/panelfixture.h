@@ -7,9 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-
-#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -19,28 +16,7 @@
 #include "canfilterrules.h"
 #include "messagelinesink.h"
 #include "tempdir.h"
-
-// Null without a display.
-inline CBusvaneApp* PanelApp()
-{
-    static CTempDir s_oHome;
-    static CBusvaneApp* s_poApp = [] {
-        setenv("HOME", s_oHome.Path().c_str(), 1);
-        CBusvaneApp* poApp = new CBusvaneApp;
-        static int s_nArgc = 1;
-        static char s_szName[] = "panels_test";
-        static char* s_apszArgv[] = {s_szName, nullptr};
-        poApp->init(s_nArgc, s_apszArgv, false);
-        if (!poApp->openDisplay())
-        {
-            return static_cast<CBusvaneApp*>(nullptr);
-        }
-        poApp->ReadSettings();
-        poApp->create();
-        return poApp;
-    }();
-    return s_poApp;
-}
+#include "testapplication.h"
 
 // A message window as far as the connection sees one: makes HasWindow true.
 class CNullLineSink : public CMessageLineSink
@@ -134,29 +110,33 @@ private:
 
 struct PanelTest : ::testing::Test
 {
+    // The connection the panels edit; attaching oSink makes it an open one.
+    CCANDevice oDevice;
+    CNullLineSink oSink;
     FX::FXMainWindow* poWindow = nullptr;
     CModalDriver oModals;
 
     void SetUp() override
     {
-        if (PanelApp() == nullptr)
+        if (TestApplication() == nullptr)
         {
             GTEST_SKIP() << "no X display (scripts/test.sh has one)";
         }
         ResetSettings();
-        poWindow = new FX::FXMainWindow(PanelApp(), "panels", nullptr, nullptr, FX::DECOR_ALL, 0, 0, 800, 600);
+        poWindow = new FX::FXMainWindow(TestApplication(), "panels", nullptr, nullptr, FX::DECOR_ALL, 0, 0, 800, 600);
         oModals.Arm();
     }
     void TearDown() override
     {
-        if (PanelApp() != nullptr)
+        oDevice.ClearWindow();
+        if (TestApplication() != nullptr)
         {
             oModals.Disarm();
             delete poWindow;
         }
     }
 
-    static CBusvaneApp& App() { return *PanelApp(); }
+    static CBusvaneApp& App() { return *TestApplication(); }
 
     // The settings as on a first start.
     static void ResetSettings()
@@ -190,8 +170,8 @@ struct PanelTest : ::testing::Test
     }
     static void Refresh()
     {
-        PanelApp()->forceRefresh();
-        PanelApp()->runWhileEvents();
+        TestApplication()->forceRefresh();
+        TestApplication()->runWhileEvents();
     }
 
     static long Command(FX::FXObject* poTarget, FX::FXSelector nId, void* ptr = nullptr)

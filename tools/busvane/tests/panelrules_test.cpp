@@ -165,7 +165,8 @@ TEST(CANBaudrate, UserDefinedCodingHasTheMarkerAndOneBytePerRegister)
     };
     for (const Case& c : kCases)
     {
-        EXPECT_EQ(CCANBaudrate::UserDefined(c.anCNF[0], c.anCNF[1], c.anCNF[2]), c.nBaudrate) << std::hex << c.nBaudrate;
+        EXPECT_EQ(CCANBaudrate::UserDefined(c.anCNF[0], c.anCNF[1], c.anCNF[2]), c.nBaudrate)
+            << std::hex << c.nBaudrate;
         EXPECT_EQ(CCANBaudrate::Baudrate(6, true, c.anCNF[0], c.anCNF[1], c.anCNF[2]), c.nBaudrate);
     }
 }

@@ -17,14 +17,7 @@ namespace
 {
 struct NetworkPanelTest : PanelTest
 {
-    CCANDevice oDevice;
-    CNullLineSink oSink;
 
-    void TearDown() override
-    {
-        oDevice.ClearWindow();
-        PanelTest::TearDown();
-    }
     CCANNetworkSettings* Panel()
     {
         CCANNetworkSettings* poPanel = new CCANNetworkSettings(&oDevice, poWindow);
@@ -155,14 +148,7 @@ TEST_F(NetworkPanelTest, SetConfirmationOnChecksTheBoxAndTheUserCanClearIt)
 
 struct FilterPanelTest : PanelTest
 {
-    CCANDevice oDevice;
-    CNullLineSink oSink;
 
-    void TearDown() override
-    {
-        oDevice.ClearWindow();
-        PanelTest::TearDown();
-    }
     CCANFilterSettings* Panel(FXint nKind)
     {
         CCANFilterSettings* poPanel = new CCANFilterSettings(&oDevice, nKind, poWindow);
@@ -286,8 +272,6 @@ TEST_F(FilterPanelTest, FieldsTakeUnsignedHexWordsOnly)
 
 struct WindowPanelTest : PanelTest
 {
-    CCANDevice oDevice;
-    CNullLineSink oSink;
     CTempDir oScripts;
 
     void SetUp() override
@@ -298,7 +282,6 @@ struct WindowPanelTest : PanelTest
     void TearDown() override
     {
         CCANWindowSettings::SetScriptDirectory("");
-        oDevice.ClearWindow();
         PanelTest::TearDown();
     }
     CCANWindowSettings* Panel()
