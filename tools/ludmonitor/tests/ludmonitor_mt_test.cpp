@@ -3,27 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "demoscratch.h"
 #include "ludmonitorclient.h"
-
-extern char** environ;
 
 namespace
 {
@@ -54,22 +47,14 @@ class CMonitoredProgram : public ::testing::Test
 protected:
     void SetUp() override
     {
-        char szTemplate[] = "/tmp/ludmonitorXXXXXX";
-        ASSERT_NE(mkdtemp(szTemplate), nullptr);
-        m_strDir = std::string(szTemplate) + "/";
-        m_strProgram = m_strDir + "ludframedemo";
-        std::ifstream oIn(LUDFRAMEDEMO_PATH, std::ios::binary);
-        std::ofstream oOut(m_strProgram, std::ios::binary);
-        oOut << oIn.rdbuf();
-        oOut.close();
-        ASSERT_EQ(chmod(m_strProgram.c_str(), 0755), 0);
+        ASSERT_TRUE(m_oScratch.IsValid());
         m_nPort = FreePort(kAddress);
         ASSERT_NE(m_nPort, 0);
-        std::ofstream oIni(m_strDir + "Trace.ini");
-        oIni << "[Trace]\nError=1\nWarning=1\nSaveMsg=1\nMonitorOn=1\n[Monitor]\nIPAddress=" << kAddress
-             << "\nPort=" << m_nPort << "\nMaxConnections=2\nReserveConnections=1\nUser=engineer\nPassword=can-bus\n";
-        oIni.close();
-        m_nProgram = Spawn(m_strProgram, {"-wait"}, {}, "program.txt");
+        m_oScratch.WriteFile("Trace.ini", "[Trace]\nError=1\nWarning=1\nSaveMsg=1\nMonitorOn=1\n[Monitor]\nIPAddress=" +
+                                              std::string(kAddress) + "\nPort=" + std::to_string(m_nPort) +
+                                              "\nMaxConnections=2\nReserveConnections=1\nUser=engineer\n"
+                                              "Password=can-bus\n");
+        m_nProgram = m_oScratch.Spawn(m_oScratch.Program(), {"-wait"}, "program.txt");
         ASSERT_GT(m_nProgram, 0);
         // The monitor listens once the program has read its Trace.ini.
         const auto oDeadline = CClock::now() + std::chrono::seconds(30);
@@ -86,43 +71,8 @@ protected:
         if (m_nProgram > 0)
         {
             kill(m_nProgram, SIGTERM);
-            EXPECT_EQ(WaitExit(m_nProgram), 0);
+            EXPECT_EQ(CDemoScratch::WaitExit(m_nProgram), 0);
         }
-        const std::string strCommand = "rm -rf '" + m_strDir + "'";
-        (void)!system(strCommand.c_str());
-    }
-
-    pid_t Spawn(const std::string& strPath, const std::vector<std::string>& oArguments,
-                const std::vector<std::string>& oEnvironment, const std::string& strStdout)
-    {
-        std::vector<char*> oArgv;
-        oArgv.push_back(const_cast<char*>(strPath.c_str()));
-        for (const std::string& strArgument : oArguments)
-        {
-            oArgv.push_back(const_cast<char*>(strArgument.c_str()));
-        }
-        oArgv.push_back(nullptr);
-        std::vector<char*> oEnv;
-        for (char** p = environ; *p != nullptr; ++p)
-        {
-            oEnv.push_back(*p);
-        }
-        for (const std::string& strVariable : oEnvironment)
-        {
-            oEnv.push_back(const_cast<char*>(strVariable.c_str()));
-        }
-        oEnv.push_back(nullptr);
-        posix_spawn_file_actions_t oActions;
-        posix_spawn_file_actions_init(&oActions);
-        posix_spawn_file_actions_addopen(&oActions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&oActions, 1, (m_strDir + strStdout).c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-        posix_spawn_file_actions_addopen(&oActions, 2, (m_strDir + strStdout + ".err").c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        pid_t nPid = -1;
-        const int nRc = posix_spawn(&nPid, strPath.c_str(), &oActions, nullptr, oArgv.data(), oEnv.data());
-        posix_spawn_file_actions_destroy(&oActions);
-        return nRc == 0 ? nPid : -1;
     }
 
     pid_t Monitor(const std::vector<std::string>& oArguments, const std::string& strPassword,
@@ -130,17 +80,7 @@ protected:
     {
         std::vector<std::string> oAll = {"-a", kAddress, "-p", std::to_string(m_nPort), "-u", "engineer"};
         oAll.insert(oAll.end(), oArguments.begin(), oArguments.end());
-        return Spawn(LUDMONITOR_PATH, oAll, {"LUDMONITOR_PASSWORD=" + strPassword}, strStdout);
-    }
-
-    static int WaitExit(pid_t nPid)
-    {
-        int nStatus = 0;
-        if (waitpid(nPid, &nStatus, 0) != nPid || !WIFEXITED(nStatus))
-        {
-            return -1000 - (WIFSIGNALED(nStatus) ? WTERMSIG(nStatus) : 0);
-        }
-        return WEXITSTATUS(nStatus);
+        return m_oScratch.Spawn(LUDMONITOR_PATH, oAll, strStdout, {"LUDMONITOR_PASSWORD=" + strPassword});
     }
 
     // Waits for the process to end by itself; ends it after 60 s.
@@ -153,23 +93,16 @@ protected:
             if (CClock::now() >= oDeadline)
             {
                 kill(nPid, SIGKILL);
-                return WaitExit(nPid) - 10000;
+                return CDemoScratch::WaitExit(nPid) - 10000;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         return WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1000;
     }
 
-    std::string ReadFile(const std::string& strName)
-    {
-        std::ifstream oIn(m_strDir + strName);
-        std::stringstream oText;
-        oText << oIn.rdbuf();
-        return oText.str();
-    }
+    std::string ReadFile(const std::string& strName) { return m_oScratch.ReadFile(strName); }
 
-    std::string m_strDir;
-    std::string m_strProgram;
+    CDemoScratch m_oScratch{LUDFRAMEDEMO_PATH};
     uint16_t m_nPort = 0;
     pid_t m_nProgram = -1;
 };
