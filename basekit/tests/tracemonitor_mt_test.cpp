@@ -845,3 +845,27 @@ TEST_F(CTraceMonitor, NoLineFollowsTheStopReply)
     oChannel.Trace(ERROR_, "two");
     EXPECT_EQ(Tails(LinesUntil(*poClient, nId, " two")), (std::vector<std::string>{"ERROR CMonA two"}));
 }
+
+TEST_F(CTraceMonitor, LevelByClassNameAddsToTheFirstChannelOfTheClass)
+{
+    StartServer(23);
+    // No request reaches it; a connection of its own calls it here.
+    class CByName : public CLudTraceConnection
+    {
+    public:
+        explicit CByName(CLudTraceServer* poServer) : CLudTraceConnection(nullptr, 99, poServer) {}
+        using CLudTraceConnection::SetLevelByName;
+    };
+    CLudTrace oFirst("CMonA", "first");
+    CLudTrace oSecond("CMonA", "second");
+    const int32_t nFirst = Registered(oFirst);
+    const int32_t nSecond = Registered(oSecond);
+    CByName oConnection(m_poServer.get());
+    oConnection.SetLevelByName("CMonA", DEBUG_);
+    EXPECT_EQ(oConnection.GetChannelLevel(nFirst), DEBUG_);
+    oConnection.SetLevelByName("CMonA", INFO_);
+    EXPECT_EQ(oConnection.GetChannelLevel(nFirst), DEBUG_ | INFO_);
+    EXPECT_EQ(oConnection.GetChannelLevel(nSecond), 0);
+    oConnection.SetLevelByName("CNoSuchClass", DEBUG3_);
+    EXPECT_EQ(oConnection.GetChannelLevel(-1), 0);
+}
