@@ -22,10 +22,8 @@
 
 #include <atomic>
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <set>
 #include <string>
 #include <utility>
@@ -36,7 +34,6 @@
 #include "ludmutex.h"
 #include "ludtelegramconnection.h"
 #include "ludtelegramstream.h"
-#include "ludthread.h"
 #include "ludtrace.h"
 
 class CLudTraceMessage;
