@@ -330,30 +330,29 @@ void CDigitalIO::ShowError(int32_t nResult)
     FXMessageBox::error(this, MBOX_OK, Translate("Error"), "%s", ErrorString(nResult).c_str());
 }
 
-long CDigitalIO::onCmdRead(FXObject*, FXSelector, void*)
+void CDigitalIO::RunCommand(int32_t (CDigitalIO::*fnCommand)())
 {
     getApp()->beginWaitCursor();
-    const int32_t nResult = ReadDigitalIO();
+    const int32_t nResult = (this->*fnCommand)();
     getApp()->endWaitCursor();
     ShowError(nResult);
+}
+
+long CDigitalIO::onCmdRead(FXObject*, FXSelector, void*)
+{
+    RunCommand(&CDigitalIO::ReadDigitalIO);
     return 1;
 }
 
 long CDigitalIO::onCmdWrite(FXObject*, FXSelector, void*)
 {
-    getApp()->beginWaitCursor();
-    const int32_t nResult = WriteDigitalIO();
-    getApp()->endWaitCursor();
-    ShowError(nResult);
+    RunCommand(&CDigitalIO::WriteDigitalIO);
     return 1;
 }
 
 long CDigitalIO::onCmdReadAnalog(FXObject*, FXSelector, void*)
 {
-    getApp()->beginWaitCursor();
-    const int32_t nResult = ReadAnalogIO();
-    getApp()->endWaitCursor();
-    ShowError(nResult);
+    RunCommand(&CDigitalIO::ReadAnalogIO);
     return 1;
 }
 

@@ -109,6 +109,8 @@ private:
     void BuildRegisterSection(size_t nInputs, size_t nOutputs);
     void BuildAnalogSection();
     FX::FXToggleButton* NewToggle(FX::FXComposite* poParent);
+    // Runs a gateway command under the wait cursor and reports its failure.
+    void RunCommand(int32_t (CDigitalIO::*fnCommand)());
     void StopReading();
     bool IsConnected() const;
 

@@ -13,14 +13,6 @@ FXIMPLEMENT(CDigitalIOCalibrationDialog, FXDialogBox, nullptr, 0)
 namespace
 {
 const FXuint FIELD_OPTIONS = FRAME_SUNKEN | FRAME_THICK | LAYOUT_FILL_X | LAYOUT_FILL_COLUMN;
-
-FXTextField* NewIntField(FXComposite* poParent, FXDataTarget* poTarget, int32_t nBase)
-{
-    FXTextFieldWB* poField =
-        LUD_NEW FXTextFieldWB(poParent, 10, poTarget, FXDataTarget::ID_VALUE, FIELD_OPTIONS | TEXTFIELD_INTEGER);
-    poField->SetBase(nBase);
-    return poField;
-}
 }  // namespace
 
 CDigitalIOCalibrationDialog::CDigitalIOCalibrationDialog(FXWindow* poOwner, int32_t nChannel,
@@ -40,20 +32,35 @@ CDigitalIOCalibrationDialog::CDigitalIOCalibrationDialog(FXWindow* poOwner, int3
     LUD_NEW FXHorizontalSeparator(poFrame, SEPARATOR_GROOVE | LAYOUT_FILL_X);
     FXMatrix* poGrid = LUD_NEW FXMatrix(poFrame, 2, MATRIX_BY_COLUMNS | LAYOUT_FILL_X);
 
-    LUD_NEW FXLabel(poGrid, Translate("Input value 1"), nullptr, LAYOUT_CENTER_Y);
-    m_apoFields[FIELD_X1] = NewIntField(poGrid, &m_oX1Target, 10);
-    LUD_NEW FXLabel(poGrid, Translate("Input value 1 (hex)"), nullptr, LAYOUT_CENTER_Y);
-    m_apoFields[FIELD_X1_HEX] = NewIntField(poGrid, &m_oX1Target, 16);
-    LUD_NEW FXLabel(poGrid, Translate("Output value 1"), nullptr, LAYOUT_CENTER_Y);
-    m_apoFields[FIELD_Y1] =
-        LUD_NEW FXTextField(poGrid, 10, &m_oY1Target, FXDataTarget::ID_VALUE, FIELD_OPTIONS | TEXTFIELD_REAL);
-    LUD_NEW FXLabel(poGrid, Translate("Input value 2"), nullptr, LAYOUT_CENTER_Y);
-    m_apoFields[FIELD_X2] = NewIntField(poGrid, &m_oX2Target, 10);
-    LUD_NEW FXLabel(poGrid, Translate("Input value 2 (hex)"), nullptr, LAYOUT_CENTER_Y);
-    m_apoFields[FIELD_X2_HEX] = NewIntField(poGrid, &m_oX2Target, 16);
-    LUD_NEW FXLabel(poGrid, Translate("Output value 2"), nullptr, LAYOUT_CENTER_Y);
-    m_apoFields[FIELD_Y2] =
-        LUD_NEW FXTextField(poGrid, 10, &m_oY2Target, FXDataTarget::ID_VALUE, FIELD_OPTIONS | TEXTFIELD_REAL);
+    // Base 10 or 16 for the input values; 0 for a real output value.
+    struct SRow
+    {
+        const char* m_pszLabel;
+        FXDataTarget* m_poTarget;
+        int32_t m_nBase;
+    };
+    const SRow aoRows[FIELD_COUNT] = {
+        {Translate("Input value 1"), &m_oX1Target, 10},  {Translate("Input value 1 (hex)"), &m_oX1Target, 16},
+        {Translate("Output value 1"), &m_oY1Target, 0},  {Translate("Input value 2"), &m_oX2Target, 10},
+        {Translate("Input value 2 (hex)"), &m_oX2Target, 16}, {Translate("Output value 2"), &m_oY2Target, 0},
+    };
+    for (int nField = 0; nField < FIELD_COUNT; ++nField)
+    {
+        const SRow& oRow = aoRows[nField];
+        LUD_NEW FXLabel(poGrid, oRow.m_pszLabel, nullptr, LAYOUT_CENTER_Y);
+        if (oRow.m_nBase != 0)
+        {
+            FXTextFieldWB* poField = LUD_NEW FXTextFieldWB(poGrid, 10, oRow.m_poTarget, FXDataTarget::ID_VALUE,
+                                                           FIELD_OPTIONS | TEXTFIELD_INTEGER);
+            poField->SetBase(oRow.m_nBase);
+            m_apoFields[nField] = poField;
+        }
+        else
+        {
+            m_apoFields[nField] = LUD_NEW FXTextField(poGrid, 10, oRow.m_poTarget, FXDataTarget::ID_VALUE,
+                                                      FIELD_OPTIONS | TEXTFIELD_REAL);
+        }
+    }
 
     LUD_NEW FXHorizontalSeparator(poFrame, SEPARATOR_GROOVE | LAYOUT_FILL_X);
     LUD_NEW FXButton(poFrame, Translate("OK"), nullptr, this, ID_ACCEPT,

@@ -36,25 +36,7 @@ fail() {
   exit 1
 }
 
-wait_window() {  # wait_window <title> <seconds>; prints the id of the visible window
-  local deadline=$((SECONDS + $2)) id
-  while [ $SECONDS -lt $deadline ]; do
-    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1 || true)
-    if [ -n "$id" ]; then echo "$id"; return 0; fi
-    kill -0 "$pid" 2>/dev/null || return 1
-    sleep 0.1
-  done
-  return 1
-}
-
-wait_gone() {  # wait_gone <title> <seconds>
-  local deadline=$((SECONDS + $2))
-  while [ $SECONDS -lt $deadline ]; do
-    if [ -z "$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null || true)" ]; then return 0; fi
-    sleep 0.1
-  done
-  return 1
-}
+. "$(dirname "$0")/xwindows.sh"
 
 wait_log() {  # wait_log <extended regex> <seconds>
   local deadline=$((SECONDS + $2))
@@ -109,13 +91,7 @@ wait_log "0x0202 CLOSE" 20 || fail "closing the dialog did not sign off"
 
 xdotool windowfocus --sync "$main"
 xdotool key ctrl+q
-deadline=$((SECONDS + 60))
-while kill -0 "$pid" 2>/dev/null; do
-  [ $SECONDS -lt $deadline ] || fail "the program did not end within 60 s"
-  sleep 0.1
-done
-set +e; wait "$pid"; status=$?; set -e
-pid=""
+wait_exit 60
 [ "$status" -eq 0 ] || fail "exit code $status after Ctrl+Q"
 grep -qx "ipaddress=$address" "$settings" || fail "settings lack the address: $(cat "$settings")"
 echo "digital IO end-to-end check passed"

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../../common/tests/modaldriver.h"
+#include "../../common/tests/testdisplay.h"
 #include "busvaneapp.h"
 #include "corvexsim.h"
 #include "digitalio.h"
@@ -36,16 +37,11 @@ CBusvaneApp* App()
     static CBusvaneApp* s_poApp = [] {
         setenv("HOME", s_oHome.Path().c_str(), 1);
         CBusvaneApp* poApp = new CBusvaneApp;
-        static int s_nArgc = 1;
-        static char s_szName[] = "digitalwindow_test";
-        static char* s_apszArgv[] = {s_szName, nullptr};
-        poApp->init(s_nArgc, s_apszArgv, false);
-        if (!poApp->openDisplay())
+        if (!OpenTestDisplay(poApp, "digitalwindow_test"))
         {
             return static_cast<CBusvaneApp*>(nullptr);
         }
         poApp->ReadSettings();
-        poApp->create();
         return poApp;
     }();
     return s_poApp;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "../../common/tests/testdisplay.h"
 #include "busvaneapp.h"
 #include "connectioncommands.h"
 #include "mainframe.h"
@@ -27,16 +28,11 @@ CBusvaneApp* App()
     static CBusvaneApp* s_poApp = [] {
         setenv("HOME", s_oHome.Path().c_str(), 1);
         CBusvaneApp* poApp = new CBusvaneApp;
-        static int s_nArgc = 1;
-        static char s_szName[] = "mainframe_test";
-        static char* s_apszArgv[] = {s_szName, nullptr};
-        poApp->init(s_nArgc, s_apszArgv, false);
-        if (!poApp->openDisplay())
+        if (!OpenTestDisplay(poApp, "mainframe_test"))
         {
             return static_cast<CBusvaneApp*>(nullptr);
         }
         poApp->ReadSettings();
-        poApp->create();
         return poApp;
     }();
     return s_poApp;

@@ -21,6 +21,7 @@
 #include "digitalio.h"
 #include "digitaliocalibrationdialog.h"
 #include "modaldriver.h"
+#include "testdisplay.h"
 
 using namespace FX;
 
@@ -48,16 +49,7 @@ FXApp* App()
             setenv("HOME", s_szHome, 1);
         }
         FXApp* poApp = new FXApp("digitalio_test", "Ludrafen GmbH");
-        static int s_nArgc = 1;
-        static char s_szName[] = "digitalio_test";
-        static char* s_apszArgv[] = {s_szName, nullptr};
-        poApp->init(s_nArgc, s_apszArgv, false);
-        if (!poApp->openDisplay())
-        {
-            return static_cast<FXApp*>(nullptr);
-        }
-        poApp->create();
-        return poApp;
+        return OpenTestDisplay(poApp, "digitalio_test") ? poApp : nullptr;
     }();
     return s_poApp;
 }
