@@ -115,7 +115,8 @@ void CDigitalIO::BuildDeviceSection(bool bAddressEditable)
 {
     NewSectionTitle(this, Translate("device settings"));
     FXMatrix* poGrid = LUD_NEW FXMatrix(this, 5, MATRIX_BY_COLUMNS | LAYOUT_FILL_X);
-    LUD_NEW FXLabel(poGrid, Translate("network address:"), nullptr, LAYOUT_CENTER_Y | LAYOUT_FIX_WIDTH, 0, 0, 100);
+    // As wide as its text: a fixed width cuts it off in larger fonts and in German.
+    LUD_NEW FXLabel(poGrid, Translate("network address:"), nullptr, LAYOUT_CENTER_Y | JUSTIFY_LEFT);
     m_poAddressField = LUD_NEW FXTextField(poGrid, 16, &m_oAddressTarget, FXDataTarget::ID_VALUE, FIELD_OPTIONS);
     if (!bAddressEditable)
     {
