@@ -27,7 +27,11 @@ const std::map<int32_t, std::string>& DeviceTypeNames()
 
 CCorvexClientDIOCheck::CCorvexClientDIOCheck(int32_t nTimeout) : CCorvexClientAD(nTimeout) {}
 
-CCorvexClientDIOCheck::~CCorvexClientDIOCheck() = default;
+CCorvexClientDIOCheck::~CCorvexClientDIOCheck()
+{
+    // The connection's threads must not reach a virtual of a part already gone.
+    GetTCPIPConnection().Shutdown();
+}
 
 void CCorvexClientDIOCheck::SetName(const char* pszName)
 {
