@@ -4,21 +4,18 @@
 // Skipped without a display (scripts/test.sh provides one).
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-
 #include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "../../common/tests/modaldriver.h"
-#include "../../common/tests/testdisplay.h"
 #include "busvaneapp.h"
 #include "corvexsim.h"
 #include "digitalio.h"
 #include "digitalwindow.h"
 #include "mainframe.h"
-#include "tempdir.h"
+#include "testapplication.h"
 #include "translation.h"
 
 using namespace FX;
@@ -30,21 +27,9 @@ namespace
 const uint16_t CAN_PORT = 5001;
 const uint16_t WORD_CLOSE = 0x0202;
 
-// One application per process, with a HOME of its own; null without a display.
 CBusvaneApp* App()
 {
-    static CTempDir s_oHome;
-    static CBusvaneApp* s_poApp = [] {
-        setenv("HOME", s_oHome.Path().c_str(), 1);
-        CBusvaneApp* poApp = new CBusvaneApp;
-        if (!OpenTestDisplay(poApp, "digitalwindow_test"))
-        {
-            return static_cast<CBusvaneApp*>(nullptr);
-        }
-        poApp->ReadSettings();
-        return poApp;
-    }();
-    return s_poApp;
+    return TestApplication();
 }
 
 std::vector<bool> States(const std::vector<FXToggleButton*>& oToggles)
