@@ -171,6 +171,9 @@ protected:
         return RunRequest(CommandWord(nBase), pPayload, nLength, poConfirmation, pnWaitTime);
     }
     std::string GetAddressText() const { return m_oTCPIPConnection.GetIPAddress(); }
+    // For a client that serves more than one device type; called in the
+    // requesting thread between requests, never while one is under way.
+    void ChangeDeviceType(int32_t nDeviceType) { m_nDeviceType = nDeviceType; }
 
     CClassTrace m_oTrace;
 

@@ -16,28 +16,16 @@
 #include "file_test_dir.h"
 #include "mainframe.h"
 #include "optionwindow.h"
-#include "testdisplay.h"
+#include "testapplication.h"
 #include "translation.h"
 
 using namespace FX;
 
 namespace
 {
-// One application per process, with a HOME of its own; null without a display.
 CBusvaneApp* App()
 {
-    static CFileTestDir s_oHome;
-    static CBusvaneApp* s_poApp = [] {
-        setenv("HOME", s_oHome.Path().c_str(), 1);
-        CBusvaneApp* poApp = new CBusvaneApp;
-        if (!OpenTestDisplay(poApp, "mainframe_test"))
-        {
-            return static_cast<CBusvaneApp*>(nullptr);
-        }
-        poApp->ReadSettings();
-        return poApp;
-    }();
-    return s_poApp;
+    return TestApplication();
 }
 
 // Stands in for a message window: enables the connection commands and records them.

@@ -1,18 +1,16 @@
 // The test programs' connection to the display.
 #include "testdisplay.h"
 
-#include <string>
-#include <vector>
+#include <cstdio>
 
-bool OpenTestDisplay(FX::FXApp* poApp, const char* pszProgram)
+bool OpenTestDisplay(FX::FXApp* poApp, const char* pszName)
 {
     // FOX keeps the arguments for the whole run.
-    static std::vector<std::string> s_oNames;
-    static std::vector<char*> s_oArgv;
     static int s_nArgc = 1;
-    s_oNames.assign(1, pszProgram);
-    s_oArgv = {&s_oNames[0][0], nullptr};
-    poApp->init(s_nArgc, s_oArgv.data(), false);
+    static char s_szName[64];
+    static char* s_apszArgv[] = {s_szName, nullptr};
+    std::snprintf(s_szName, sizeof(s_szName), "%s", pszName);
+    poApp->init(s_nArgc, s_apszArgv, false);
     if (!poApp->openDisplay())
     {
         return false;

@@ -3,25 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <spawn.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "file_test_dir.h"
+#include "demoscratch.h"
 #include "ludlocaltime.h"
 #include "waituntil.h"
-
-extern char** environ;
 
 namespace
 {
@@ -30,14 +22,14 @@ class CDemoDirectory : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_oDir.IsValid());
-        WriteFile("ludframedemo", CFileTestDir::Read(LUDFRAMEDEMO_PATH));
-        ASSERT_EQ(chmod(m_strProgram.c_str(), 0755), 0);
+        ASSERT_TRUE(m_oScratch.IsValid());
+        m_strDir = m_oScratch.Dir();
+        m_strProgram = m_oScratch.Program();
         WriteFile("Trace.ini", "[Trace]\nDebug=1\nError=1\nInfo=1\nWarning=1\nSaveMsg=1\n");
     }
 
-    void WriteFile(const std::string& strName, const std::string& strText) { m_oDir.WriteFile(strName, strText); }
-    std::string ReadFile(const std::string& strName) { return m_oDir.ReadFile(strName); }
+    void WriteFile(const std::string& strName, const std::string& strText) { m_oScratch.WriteFile(strName, strText); }
+    std::string ReadFile(const std::string& strName) { return m_oScratch.ReadFile(strName); }
 
     // Today's trace file; the run may straddle midnight, so both days are read.
     std::string TraceText(const CLudLocalTime& oBefore)
@@ -59,43 +51,19 @@ protected:
 
     pid_t Spawn(const std::vector<std::string>& oArguments, const std::string& strStdout)
     {
-        std::vector<char*> oArgv;
-        oArgv.push_back(const_cast<char*>(m_strProgram.c_str()));
-        for (const std::string& strArgument : oArguments)
-        {
-            oArgv.push_back(const_cast<char*>(strArgument.c_str()));
-        }
-        oArgv.push_back(nullptr);
-        posix_spawn_file_actions_t oActions;
-        posix_spawn_file_actions_init(&oActions);
-        posix_spawn_file_actions_addopen(&oActions, 1, (m_strDir + strStdout).c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-        posix_spawn_file_actions_addopen(&oActions, 2, (m_strDir + strStdout + ".err").c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        pid_t nPid = -1;
-        const int nRc = posix_spawn(&nPid, m_strProgram.c_str(), &oActions, nullptr, oArgv.data(), environ);
-        posix_spawn_file_actions_destroy(&oActions);
-        return nRc == 0 ? nPid : -1;
+        return m_oScratch.Spawn(m_strProgram, oArguments, strStdout);
     }
 
-    static int WaitExit(pid_t nPid)
-    {
-        int nStatus = 0;
-        if (waitpid(nPid, &nStatus, 0) != nPid || !WIFEXITED(nStatus))
-        {
-            return -1000 - (WIFSIGNALED(nStatus) ? WTERMSIG(nStatus) : 0);
-        }
-        return WEXITSTATUS(nStatus);
-    }
+    static int WaitExit(pid_t nPid) { return CDemoScratch::WaitExit(nPid); }
 
     bool WaitForOutput(const std::string& strName, const std::string& strText)
     {
         return WaitUntil([&] { return ReadFile(strName).find(strText) != std::string::npos; });
     }
 
-    CFileTestDir m_oDir;
-    const std::string m_strDir = m_oDir.Path() + "/";
-    const std::string m_strProgram = m_strDir + "ludframedemo";
+    CDemoScratch m_oScratch{LUDFRAMEDEMO_PATH};
+    std::string m_strDir;
+    std::string m_strProgram;
 };
 
 size_t Count(const std::string& strText, const std::string& strWhat)
