@@ -6,7 +6,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "file_test_dir.h"
 #include "ludfiletraceserver.h"
@@ -100,20 +102,29 @@ TEST_F(CTraceFiles, FileThatCannotBeOpenedIsReportedOnceAndRetried)
     EXPECT_EQ(Read("later/Trace20260302.log"), "02.03.2026 08:00:00.002\tERROR\tn/C\tkept\n");
 }
 
-TEST_F(CTraceFiles, ChannelTracesReachTodaysFileThroughTheWriter)
+TEST_F(CTraceFiles, ChannelTracesReachTheFileOfTheirDayThroughTheWriter)
 {
     auto poServer = std::make_unique<CLudFileTraceServer>(m_strDir.c_str(), ".log", Fast());
     poServer->SetSaveMsg(true);
     SetTraceServer(poServer.get());
-    const CLudLocalTime oNow = CLudLocalTime::Now();
     {
         CLudTrace oChannel("CLudTCPIPBase", "Dev1");
         oChannel.Trace(CLudTrace::ERROR, "through the writer");
     }
-    poServer.reset();  // shutdown writes the last batch
-    char szName[32];
-    snprintf(szName, sizeof(szName), "Trace%04d%02d%02d.log", int(oNow.GetYear()), int(oNow.GetMonth()),
-             int(oNow.GetDay()));
-    const std::string strText = Read(szName);
+    poServer->Shutdown();  // writes the last batch
+    // The one file written is named for the day the line carries, whatever
+    // the day is now.
+    std::vector<std::string> oFiles;
+    for (const auto& oEntry : std::filesystem::directory_iterator(m_strDir))
+    {
+        oFiles.push_back(oEntry.path().filename().string());
+    }
+    ASSERT_EQ(oFiles.size(), 1u);
+    const std::string strText = Read(oFiles[0]);
     EXPECT_NE(strText.find("\tERROR\tDev1/CLudTCPIPBase\tthrough the writer\n"), std::string::npos) << strText;
+    ASSERT_GE(strText.size(), 10u);
+    const int nDay = std::stoi(strText.substr(0, 2));
+    const int nMonth = std::stoi(strText.substr(3, 2));
+    const int nYear = std::stoi(strText.substr(6, 4));
+    EXPECT_EQ(m_strDir + oFiles[0], poServer->GetFileName(CLudTime(nDay, nMonth, nYear, 0, 0, 0, 0, 0, 0)));
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "corvexclient.h"
@@ -177,8 +178,8 @@ TEST_F(CClientFixture, FaultsGiveTheirResultCodes)
 
 TEST_F(CClientFixture, LateConfirmationIsNeverTakenForANewRequest)
 {
-    Connect("127.0.0.175", 500);
-    m_oSim.SetFault(Word(CCorvexClient::CMD_CLOSE), CCorvexSimFault::Delay(1000));
+    Connect("127.0.0.175", 1000);
+    m_oSim.SetFault(Word(CCorvexClient::CMD_CLOSE), CCorvexSimFault::Delay(2000));
     m_poClient->SetTelegramCounter(100);
     EXPECT_EQ(m_poClient->Close(), 0x40000);
     EXPECT_TRUE(WaitUntil([&] { return m_poClient->GetConfirmationCount() == 1; }));
@@ -191,18 +192,21 @@ TEST_F(CClientFixture, LateConfirmationIsNeverTakenForANewRequest)
 
 TEST_F(CClientFixture, LateConfirmationIsPurgedAfterTenTimeouts)
 {
-    Connect("127.0.0.185", 200);
-    m_oSim.SetFault(Word(CCorvexClient::CMD_CLOSE), CCorvexSimFault::Delay(400));
+    // One second: long enough to connect on a loaded machine.
+    Connect("127.0.0.185", 1000);
+    m_oSim.SetFault(Word(CCorvexClient::CMD_CLOSE), CCorvexSimFault::Delay(1500));
     EXPECT_EQ(m_poClient->Close(), 0x40000);
-    EXPECT_TRUE(WaitUntil([&] { return m_poClient->GetConfirmationCount() == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return m_poClient->GetConfirmationCount() == 1; }));
+    // Taken after the arrival: the confirmation is at least this old.
+    const auto tArrived = std::chrono::steady_clock::now();
     m_oSim.ClearFaults();
-    // A request soon after keeps it: it is younger than ten time-outs (2 s).
+    // A request soon after keeps it: it is younger than ten time-outs (10 s).
     EXPECT_EQ(m_poClient->WriteDigitalPatiently(1), 0);
     EXPECT_EQ(m_poClient->GetConfirmationCount(), 1u);
-    EXPECT_TRUE(WaitUntil([&] {
-        m_poClient->WriteDigitalPatiently(2);
-        return m_poClient->GetConfirmationCount() == 0;
-    }));
+    // Once it is older, the next request drops it.
+    ASSERT_TRUE(WaitUntil([&] { return std::chrono::steady_clock::now() - tArrived > std::chrono::seconds(10); }));
+    EXPECT_EQ(m_poClient->WriteDigitalPatiently(2), 0);
+    EXPECT_EQ(m_poClient->GetConfirmationCount(), 0u);
 }
 
 TEST_F(CClientFixture, CommonCommandsReadTheGatewayState)

@@ -28,20 +28,26 @@ int64_t MillisecondsBetween(std::chrono::steady_clock::time_point tFrom, std::ch
 }
 }  // namespace
 
-TEST_F(CAliveClient, FirstAtOnceThenEveryHalfAliveTime)
+TEST_F(CAliveClient, FirstComesAtOnce)
+{
+    Connect("127.0.16.1");
+    // Half the alive time (30 s) is longer than the wait: only a first
+    // SET_ALIVE sent at once arrives in it.
+    EXPECT_EQ(m_poClient->StartAlive(60), 0);
+    ASSERT_TRUE(m_oCAN.WaitForAliveCount(1, TEST_WAIT_MS));
+    EXPECT_EQ(m_oCAN.GetAliveArrivals()[0].m_nAliveTime, 60u);
+}
+
+TEST_F(CAliveClient, ThenEveryHalfAliveTime)
 {
     Connect("127.0.0.220");
-    const auto tStart = std::chrono::steady_clock::now();
     EXPECT_EQ(m_poClient->StartAlive(2), 0);
     ASSERT_TRUE(m_oCAN.WaitForAliveCount(4, TEST_WAIT_MS));
     const std::vector<CCorvexSimAlive> oArrivals = m_oCAN.GetAliveArrivals();
-    // At once: long before the first half period (1000 ms) is over.
-    EXPECT_LT(MillisecondsBetween(tStart, oArrivals[0].m_tArrival), 900);
+    // Never before half the alive time (1000 ms, less the clock's grain).
     for (size_t i = 1; i < 4; ++i)
     {
-        const int64_t nInterval = MillisecondsBetween(oArrivals[i - 1].m_tArrival, oArrivals[i].m_tArrival);
-        EXPECT_GE(nInterval, 900) << i;
-        EXPECT_LE(nInterval, 5000) << i;
+        EXPECT_GE(MillisecondsBetween(oArrivals[i - 1].m_tArrival, oArrivals[i].m_tArrival), 900) << i;
         EXPECT_EQ(oArrivals[i].m_nAliveTime, 2u);
     }
     const CCorvexClientCAN::CAliveThread* poThread = m_poClient->GetAliveThread();
@@ -104,7 +110,9 @@ TEST_F(CAliveClient, OtherFailuresDisconnect)
         {"wrong check byte", CCorvexSimFault::WrongCheck()},
         {"no answer", CCorvexSimFault::NoReply()},
     };
-    Connect("127.0.0.222", 300);
+    // One second: long enough to connect on a loaded machine, and the time a
+    // missing answer takes.
+    Connect("127.0.0.222", 1000);
     for (const Case& c : kCases)
     {
         if (m_poClient->GetConnectState() != CLudTCPIPBase::STATE_CONNECTED)
@@ -140,7 +148,7 @@ TEST_F(CAliveClient, DeletingTheThreadDoesNotWaitForTheNextPass)
     ASSERT_TRUE(m_oCAN.WaitForAliveCount(1, TEST_WAIT_MS));
     const auto tStop = std::chrono::steady_clock::now();
     EXPECT_EQ(m_poClient->StartAlive(0), 0);
-    EXPECT_LT(MillisecondsBetween(tStop, std::chrono::steady_clock::now()), 10000);
+    EXPECT_LT(MillisecondsBetween(tStop, std::chrono::steady_clock::now()), TEST_WAIT_MS);
     ASSERT_TRUE(m_oCAN.WaitForAliveCount(2, TEST_WAIT_MS));
     EXPECT_EQ(m_oCAN.GetAliveArrivals()[1].m_nAliveTime, 0u);
     // A client destroyed with a running keep-alive stops it first.

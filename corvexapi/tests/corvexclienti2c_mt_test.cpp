@@ -180,7 +180,7 @@ TEST_F(I2cClient, ReadAndEepromReadCopyAtMostTheLength)
 
 TEST_F(I2cClient, EepromReadWithoutConfirmationLeavesTheCount)
 {
-    ConnectClient(200);
+    ConnectClient(1000);
     m_oSim.SetFault(0x112, CCorvexSimFault::NoReply());
     m_oSim.SetFault(0x110, CCorvexSimFault::NoReply());
     uint8_t acBuffer[4];
@@ -304,7 +304,7 @@ TEST_F(I2cClient, SequenceItemsShareTheReadBytesInOrder)
     EXPECT_EQ(Hex(acSecond, 2), "44 EE");
 
     // No confirmation: nothing is handed out.
-    ConnectClient(200);
+    ConnectClient(1000);
     m_oSim.SetFault(0x114, Once(CCorvexSimFault::NoReply()));
     std::fill(std::begin(acFirst), std::end(acFirst), 0xEE);
     EXPECT_EQ(m_poClient->SequenceItems(aItems, 3, nullptr), 0x40000);

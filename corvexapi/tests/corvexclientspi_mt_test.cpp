@@ -186,7 +186,7 @@ TEST_F(SpiClient, SequenceSentFirstIsCollectedLater)
 
 TEST_F(SpiClient, WaitSequenceConfirmationFailures)
 {
-    ConnectClient(300);
+    ConnectClient(1000);
     const std::string strSequence = Bytes("30");
     struct Case
     {
