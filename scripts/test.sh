@@ -64,9 +64,13 @@ export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
 # Leaks inside the X and font libraries under FOX are theirs (third-party frames only).
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/.ci/lsan.supp}
 
+# -O1 with line tables only (-g1): what the sanitizers need for their reports,
+# compiled in about half the time of -O2 -g.
 configure() {  # configure <dir> <extra cmake args...>
   local dir=$1; shift
-  cmake -S "$root" -B "$dir" -G Ninja -DBUSVANE_WERROR=ON "$@" >/dev/null
+  cmake -S "$root" -B "$dir" -G Ninja -DBUSVANE_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" \
+    "$@" >/dev/null
 }
 
 echo "== ThreadSanitizer: threaded tests"
