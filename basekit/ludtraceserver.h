@@ -117,6 +117,9 @@ protected:
     void StartWriterThread();
 
 private:
+    // Every change of a channel's mask goes through here: it moves the
+    // generation and tells the channels' lock-free test (NoteTraceLevelsChanged).
+    void AdvanceGeneration();
     int32_t GetMonitorChannelLevel(int32_t nId);
     int32_t GetMonitorClassLevel(const std::string& strClassName);
 
