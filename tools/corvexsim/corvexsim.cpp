@@ -376,6 +376,34 @@ bool CCorvexSim::CloseConnection(uint32_t nConnection)
     return true;
 }
 
+void CCorvexSim::DeliverReceived(const void* pData, size_t nLength, std::string& strAnswers)
+{
+    if (!m_poOffline)
+    {
+        m_poOffline.reset(LUD_NEW CCorvexSimConnection(0, -1, "offline", 0));
+    }
+    CCorvexSimFramer& oFramer = m_poOffline->GetFramer();
+    CCorvexSimAnswer oAnswer;
+    CCorvexSimRequest oRequest;
+    const uint8_t* pBytes = static_cast<const uint8_t*>(pData);
+    while (nLength != 0)
+    {
+        // The framer takes one read's worth at a time, as from a socket.
+        const size_t nBlock = std::min(nLength, CCorvexSimFramer::READ_CHUNK);
+        oFramer.Append(pBytes, nBlock);
+        pBytes += nBlock;
+        nLength -= nBlock;
+        const uint8_t* pFrame = nullptr;
+        size_t nFrame = 0;
+        while (oFramer.Next(pFrame, nFrame))
+        {
+            OnFrame(*m_poOffline, pFrame, nFrame, oAnswer, oRequest);
+            strAnswers += oAnswer.m_strBytes;
+            Record(oRequest);
+        }
+    }
+}
+
 void CCorvexSim::OnConnected(const std::shared_ptr<CCorvexSimConnection>& poConnection)
 {
     {

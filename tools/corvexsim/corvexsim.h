@@ -178,6 +178,13 @@ public:
     // when there is no such connection.
     bool CloseConnection(uint32_t nConnection);
 
+    // The receive path without a socket (fuzz targets, benchmarks): the
+    // bytes are framed as one client's stream would be, and each whole frame
+    // is answered, logged and observed as it would be. The answers' bytes are
+    // appended to strAnswers (delays and closes are not carried out). The
+    // frames go on from one call to the next. Not while the sim runs.
+    void DeliverReceived(const void* pData, size_t nLength, std::string& strAnswers);
+
     // Every request received (thread-safe; has the wait helpers).
     CCorvexSimRequestLog& GetLog() { return m_oLog; }
     const CCorvexSimRequestLog& GetLog() const { return m_oLog; }
@@ -239,6 +246,9 @@ private:
     // Connections whose arrival the observers have seen, less those whose
     // departure they have seen.
     size_t m_nReportedConnections = 0;
+
+    // The client of DeliverReceived, made on first use.
+    std::unique_ptr<CCorvexSimConnection> m_poOffline;
 
     // Serving thread: parse and answer buffers, reused.
     CGatewayTelegram m_oParsed;

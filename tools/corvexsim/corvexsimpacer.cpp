@@ -42,8 +42,10 @@ uint64_t CCorvexSimPacer::GetDue(CClock::time_point tNow)
     {
         return 0;
     }
-    const uint64_t nDebtLimit = m_nRate * MAX_DEBT_MS / 1000 + 1;
-    if (nDue - m_nSent > nDebtLimit)
+    // How long ago the oldest item owed fell due.
+    const auto nElapsed = std::chrono::duration_cast<std::chrono::nanoseconds>(tNow - m_tStart).count();
+    const unsigned __int128 nOwedSince = static_cast<unsigned __int128>(m_nSent) * NANOS_PER_SECOND / m_nRate;
+    if (static_cast<unsigned __int128>(nElapsed) - nOwedSince > uint64_t(MAX_DEBT_MS) * 1000000)
     {
         // Too far behind: owe no more than the limit, as if the stream had
         // kept pace until then.
