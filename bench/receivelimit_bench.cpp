@@ -244,7 +244,6 @@ double MeasureRaw(const std::vector<uint16_t>& oPorts)
 }
 
 CCounters* g_poFrames = nullptr;
-std::atomic<uint64_t> g_nLineBytes{0};
 
 void CountFrame(uint32_t, const uint8_t*, int32_t, int32_t, int32_t nHandle)
 {
@@ -256,7 +255,8 @@ void PrintFrame(uint32_t nIdentifier, const uint8_t* pData, int32_t nLength, int
 {
     const CCANFrame oFrame(static_cast<int32_t>(nIdentifier), pData, static_cast<uint32_t>(nLength), nFlags, true);
     char acLine[CCANFrame::MAX_LINE_LENGTH];
-    g_nLineBytes.fetch_add(oFrame.Format(acLine, sizeof(acLine)), std::memory_order_relaxed);
+    benchmark::DoNotOptimize(oFrame.Format(acLine, sizeof(acLine)));
+    benchmark::ClobberMemory();
     g_poFrames->Add(static_cast<size_t>(nHandle), 1);
 }
 
