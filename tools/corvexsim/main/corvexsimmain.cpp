@@ -229,7 +229,8 @@ int main(int argc, char** argv)
     {
         std::ostringstream oText;
         oText << "corvexsim: port " << poSim->GetPort() << ": " << poSim->GetLog().GetCount() << " requests, "
-              << poSim->GetIndicationsSent() << " indications";
+              << poSim->GetIndicationsSent() << " indications, " << poSim->GetDroppedTelegrams()
+              << " telegrams dropped for clients that did not read";
         poSim->Stop();
         PrintLine(oText.str());
     }
