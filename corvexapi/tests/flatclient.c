@@ -1,7 +1,9 @@
 /* A program in C that drives a CAN gateway port through libcorvexapi.so, as
  * users load it: opens a handle, switches the port to loop back, writes a
  * frame, receives it through its callback, reads an error text and closes.
- * A second handle stays open, for the library's unload entry to close.
+ * It starts the library's trace server (configured by a Trace.ini beside
+ * the program) and leaves it running, and a second handle stays open: the
+ * library's unload entry closes both.
  *
  * Usage: flatclient <gateway address>. Exit code 0 when all went as
  * expected; otherwise the failed step is printed and the code is its number.
@@ -85,6 +87,7 @@ int main(int argc, char** argv)
         printf("usage: flatclient <gateway address>\n");
         return 100;
     }
+    CANTraceStart();
     nResult = CANOpenDevice(&nHandle, 1, 1, 0, argv[1], TIMEOUT_MS);
     if (nResult != 0 || nHandle <= 0)
     {
