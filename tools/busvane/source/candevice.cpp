@@ -1,0 +1,509 @@
+// Connection object: settings, gateway operations, receive and send paths,
+// counters and the data file.
+#include "candevice.h"
+
+#include <fcntl.h>
+#include <sys/time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "canopenindicationline.h"
+#include "linecolors.h"
+#include "ludtime.h"
+#include "ludtracesite.h"
+#include "messagelinesink.h"
+#include "translation.h"
+#include "wirebytes.h"
+
+using namespace FX;
+
+namespace
+{
+// The gateway's "command failed" answer of a CAN device to SET_TIME, which
+// does not keep the globals from being sent.
+constexpr int32_t RESULT_SET_TIME_FAILED = 0x2FF;
+// A printed frame line and the longest text that follows it in this file.
+constexpr size_t LINE_BUFFER_SIZE = CCANFrame::MAX_LINE_LENGTH + 96;
+const char* const SENT_TEXT = " - Sended to partner";
+const char* const DISCONNECTED_TEXT = "Corvex device disconnected.";
+const char* const CRC_TEXT = TranslateLater("CRC invalid");
+
+// True when a filter entry is off its neutral value ({0, 0} for the mask
+// entries 0-3, {0, 0x1FFFFFFF} for the range entries 4-7).
+bool IsFilterSet(const CCANFilterEntry* paoFilters)
+{
+    for (int i = 0; i < CCANFilterEntry::COUNT; ++i)
+    {
+        const uint32_t nNeutralSecond = i < CCANFilterEntry::COUNT / 2 ? 0u : 0x1FFFFFFFu;
+        if (paoFilters[i].m_nFirst != 0 || paoFilters[i].m_nSecond != nNeutralSecond)
+        {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Appends pszText to the line in pBuffer (nLength used of nSize).
+size_t AppendText(char* pBuffer, size_t nLength, size_t nSize, const char* pszText)
+{
+    if (pszText == nullptr)
+    {
+        return nLength;
+    }
+    const size_t nText = std::strlen(pszText);
+    const size_t nCopy = nText < nSize - nLength ? nText : nSize - nLength;
+    std::memcpy(pBuffer + nLength, pszText, nCopy);
+    return nLength + nCopy;
+}
+}
+
+// --- CCANDeviceClient ---------------------------------------------------------
+
+CCANDevice::CCANDeviceClient::CCANDeviceClient(CCANDevice& oOwner)
+    : CCorvexClientCAN(CLIENT_TIMEOUT_MS), m_oOwner(oOwner)
+{
+}
+
+CCANDevice::CCANDeviceClient::~CCANDeviceClient()
+{
+    GetTCPIPConnection().Shutdown();
+}
+
+void CCANDevice::CCANDeviceClient::OnConnectionChanged(uint8_t bConnected)
+{
+    CCorvexClientCAN::OnConnectionChanged(bConnected);
+    if (bConnected == 0)
+    {
+        m_oOwner.OnDisconnected();
+    }
+}
+
+bool CCANDevice::CCANDeviceClient::OnIndication(CGatewayTelegram* poTelegram)
+{
+    CCorvexClientCAN::OnIndication(poTelegram);
+    if (poTelegram != nullptr)
+    {
+        m_oOwner.OnIndication(*poTelegram);
+    }
+    return false;
+}
+
+// --- Construction ------------------------------------------------------------
+
+CCANDevice::CCANDevice() : m_oClient(*this), m_oRateTime(CSteadyClock::now())
+{
+    m_oLastReceivedTime = CLudLocalTime::Now();
+    m_oLastSentTime = m_oLastReceivedTime;
+    for (int i = CCANFilterEntry::COUNT / 2; i < CCANFilterEntry::COUNT; ++i)
+    {
+        m_aoFilters[i].m_nSecond = 0x1FFFFFFF;
+    }
+}
+
+void CCANDevice::SetName(const char* pszName)
+{
+    m_oTrace.SetName(pszName);
+}
+
+CCANDevice::~CCANDevice()
+{
+    LUD_TRACE(m_oTrace, CLudTrace::DEBUG, "Network client wird beendet" << LUD_FILE_LINE);
+    for (int32_t nHandle : m_oDeviceHandles)
+    {
+        CloseDevice(nHandle);
+    }
+    if (m_oClient.GetConnectState() == CLudTCPIPBase::STATE_CONNECTED)
+    {
+        m_oClient.Close();
+    }
+    // The read thread ends here, before any member it uses goes.
+    m_oClient.GetTCPIPConnection().Shutdown();
+    CloseDataFile();
+}
+
+void CCANDevice::Init(const std::string& strHost, uint16_t nPort, int32_t nSocketType)
+{
+    m_strHost = strHost;
+    m_nPort = nPort;
+    m_nSocketType = nSocketType;
+}
+
+// --- Gateway operations ----------------------------------------------------------
+
+int32_t CCANDevice::Connect()
+{
+    int32_t nResult = 0;
+    if (m_oClient.GetConnectState() != CLudTCPIPBase::STATE_CONNECTED)
+    {
+        LUD_TRACE(m_oTrace, CLudTrace::DEBUG,
+                  "Network client fuer CAN wird gestartet, IP=" << m_strHost << ", Port=" << std::dec << m_nPort
+                                                                << LUD_FILE_LINE);
+        nResult = m_oClient.Connect(m_strHost, m_nPort, static_cast<CLudTCPIPBase::ESocketType>(m_nSocketType));
+    }
+    if (nResult == 0)
+    {
+        nResult = m_oClient.OpenAndConfigure(0, 0);
+    }
+    if (nResult == 0)
+    {
+        m_oDeviceEntry.m_nPort = m_nPort;
+        m_oDeviceEntry.m_strAddress = m_strHost;
+        m_oDeviceEntry.m_nDeviceType = CCorvexClient::DEVICE_CAN;
+        m_oDeviceEntry.m_poClient = &m_oClient;
+        int32_t nHandle = DEVICE_HANDLE_NONE;
+        AddDevice(nHandle, &m_oDeviceEntry);
+        m_oDeviceHandles.push_back(nHandle);
+        m_nDeviceHandle = nHandle;
+    }
+    return nResult;
+}
+
+int32_t CCANDevice::ApplyGlobals()
+{
+    if (!m_bApplyGlobals)
+    {
+        return 0;
+    }
+    timeval oNow{};
+    CLudTime::Now().GetTimeval(oNow);
+    int32_t nResult = m_oClient.SetTime(oNow);
+    if (nResult == 0 || nResult == RESULT_SET_TIME_FAILED)
+    {
+        nResult = m_oClient.SetGlobals(m_nBaudrate, m_nOperatingMode, m_bTermination ? 1 : 0, m_bHighSpeed ? 1 : 0,
+                                       m_bTimestamp ? 1 : 0);
+    }
+    return nResult;
+}
+
+int32_t CCANDevice::ApplyFilterAndConfig()
+{
+    uint32_t nBaudrate = 0;
+    uint8_t nMode = 0, bTerminated = 0, bHighSpeed = 0, bTimestamp = 0;
+    int32_t nResult = m_oClient.GetGlobals(nBaudrate, nMode, bTerminated, bHighSpeed, bTimestamp);
+    if (nResult == 0 && bHighSpeed != 0 && IsFilterSet(m_aoFilters))
+    {
+        nResult = RESULT_HIGHSPEED_FILTER;
+    }
+    if (nResult == 0)
+    {
+        nResult = m_oClient.SetFilter(m_aoFilters);
+    }
+    if (nResult == 0)
+    {
+        nResult = m_oClient.SetConfig(m_bConfirmData ? 1 : 0, m_bMonitor ? 1 : 0);
+    }
+    return nResult;
+}
+
+int32_t CCANDevice::SetCANopenMode(bool bOn)
+{
+    m_bCANopenSet = true;
+    return m_oClient.SetCANopenConfig(bOn ? 1 : 0);
+}
+
+int32_t CCANDevice::GetCANopenMode(bool& bSet, bool& bOn)
+{
+    uint8_t nMode = 0;
+    const int32_t nResult = m_oClient.GetCANopenConfig(nMode);
+    bSet = m_bCANopenSet;
+    bOn = nResult == 0 && nMode == 1;
+    return nResult;
+}
+
+void CCANDevice::SetPendingCANopenMode(bool bOn)
+{
+    m_bCANopenPending = true;
+    m_bCANopenPendingOn = bOn;
+}
+
+int32_t CCANDevice::ApplyCANopenMode()
+{
+    if (!m_bCANopenPending)
+    {
+        return 0;
+    }
+    m_bCANopenPending = false;
+    return SetCANopenMode(m_bCANopenPendingOn);
+}
+
+std::string CCANDevice::GetErrorText(int32_t nResult) const
+{
+    if (nResult == RESULT_HIGHSPEED_FILTER)
+    {
+        return Translate("High speed mode is on. Filter would be ignored!");
+    }
+    return CCorvexClient::GetErrorText(nResult);
+}
+
+// --- Send path ---------------------------------------------------------------------
+
+int32_t CCANDevice::SendTelegram(int32_t nIdentifier, const uint8_t* pData, uint32_t nLength, int32_t nFlags)
+{
+    CCANFrame oFrame(nIdentifier, pData, nLength, nFlags, false, IsShowTimeDiff());
+    const int32_t nResult = m_oClient.WriteMessage(oFrame);
+    uint32_t nSent = 0;
+    {
+        std::lock_guard<std::mutex> oLock(m_oLogMutex);
+        oFrame.UpdateTimeDiff(m_oLastSentTime);
+        nSent = m_nSent.fetch_add(1, std::memory_order_relaxed);
+    }
+    if (nResult == 0 && nSent % GetShowEveryNth() == 0)
+    {
+        char acLine[LINE_BUFFER_SIZE];
+        const size_t nLength = oFrame.Format(acLine, CCANFrame::MAX_LINE_LENGTH);
+        ShowLine(acLine, AppendText(acLine, nLength, sizeof(acLine), SENT_TEXT), CLineColors::White(),
+                 oFrame.GetIdentifier());
+        if (IsLogOn() && IsLogSent())
+        {
+            WriteDataFile(acLine, nLength);
+        }
+    }
+    return nResult;
+}
+
+int32_t CCANDevice::SendTelegram(int32_t nIdentifier, const uint8_t* pData, int32_t nFlags)
+{
+    return SendTelegram(nIdentifier, pData, CCANFrame::MAX_DATA, nFlags);
+}
+
+// --- Receive path ------------------------------------------------------------------
+
+void CCANDevice::UpdateRate()
+{
+    const CSteadyClock::time_point oNow = CSteadyClock::now();
+    if (oNow - m_oRateTime > std::chrono::milliseconds(1000))
+    {
+        m_oRateTime = oNow;
+        const uint32_t nReceived = m_nReceived.load(std::memory_order_relaxed);
+        m_nPerSecond.store(nReceived - m_nLastCount, std::memory_order_relaxed);
+        m_nLastCount = nReceived;
+    }
+}
+
+void CCANDevice::OnIndication(const CGatewayTelegram& oTelegram)
+{
+    UpdateRate();
+    const uint16_t nCommand = oTelegram.GetCommand();
+    const std::string& strPayload = oTelegram.GetPayload();
+    if (CCANopenIndicationLine::IsCANopenIndication(nCommand))
+    {
+        const std::string strLine =
+            CCANopenIndicationLine::Build(nCommand, WireBytes::Bytes(strPayload), strPayload.size());
+        ShowLine(strLine.data(), strLine.size(), CLineColors::Blue(), -1);
+        return;
+    }
+    if (strPayload.size() < CCorvexClientCAN::DATA_HEADER_SIZE)
+    {
+        LUD_TRACE(m_oTrace, CLudTrace::DEBUG, "Invalid CAN-Telegram received." << LUD_FILE_LINE);
+        return;
+    }
+    // Only the read thread writes the count, so a load and a store suffice.
+    const uint32_t nReceived = m_nReceived.load(std::memory_order_relaxed);
+    if (nReceived % GetShowEveryNth() == 0)
+    {
+        const uint8_t* pBytes = WireBytes::Bytes(strPayload);
+        CCANFrame oFrame(static_cast<int32_t>(WireBytes::GetU32(pBytes)), pBytes + CCorvexClientCAN::DATA_HEADER_SIZE,
+                         static_cast<uint32_t>(strPayload.size() - CCorvexClientCAN::DATA_HEADER_SIZE), pBytes[4],
+                         true, IsShowTimeDiff());
+        oFrame.UpdateTimeDiff(m_oLastReceivedTime);
+        const bool bCheckOK = oTelegram.CheckOK();
+        char acLine[LINE_BUFFER_SIZE];
+        const size_t nLength = oFrame.Format(acLine, CCANFrame::MAX_LINE_LENGTH);
+        size_t nShown = nLength;
+        if (!bCheckOK)
+        {
+            nShown = AppendText(acLine, nLength, sizeof(acLine), Translate(CRC_TEXT));
+        }
+        ShowLine(acLine, nShown, bCheckOK ? CLineColors::White() : CLineColors::Red(), oFrame.GetIdentifier());
+        if (IsLogOn() && IsLogReceived())
+        {
+            WriteDataFile(acLine, nLength);
+        }
+    }
+    m_nReceived.store(nReceived + 1, std::memory_order_relaxed);
+}
+
+void CCANDevice::OnDisconnected()
+{
+    AddMessage(nullptr, CLineColors::White(), Translate(DISCONNECTED_TEXT));
+    if (IsLogOn())
+    {
+        WriteDataFile(DISCONNECTED_TEXT, std::strlen(DISCONNECTED_TEXT));
+    }
+}
+
+void CCANDevice::AddMessage(const CCANFrame* poFrame, FXColor nColor, const char* pszText)
+{
+    if (poFrame == nullptr)
+    {
+        const char* pszShown = pszText != nullptr ? pszText : "";
+        ShowLine(pszShown, std::strlen(pszShown), nColor, -1);
+        return;
+    }
+    char acLine[LINE_BUFFER_SIZE];
+    size_t nLength = poFrame->Format(acLine, CCANFrame::MAX_LINE_LENGTH);
+    if (pszText != nullptr && nLength + std::strlen(pszText) > sizeof(acLine))
+    {
+        std::string strLine(acLine, nLength);
+        strLine += pszText;
+        ShowLine(strLine.data(), strLine.size(), nColor, poFrame->GetIdentifier());
+        return;
+    }
+    nLength = AppendText(acLine, nLength, sizeof(acLine), pszText);
+    ShowLine(acLine, nLength, nColor, poFrame->GetIdentifier());
+}
+
+void CCANDevice::ShowLine(const char* pszLine, size_t nLength, FXColor nColor, int32_t nGroup)
+{
+    std::lock_guard<std::mutex> oLock(m_oWindowMutex);
+    if (m_poWindow != nullptr)
+    {
+        m_poWindow->AddLine(pszLine, nLength, nColor, nGroup);
+    }
+}
+
+// --- Window ------------------------------------------------------------------------
+
+void CCANDevice::SetWindow(CMessageLineSink* poWindow)
+{
+    std::lock_guard<std::mutex> oLock(m_oWindowMutex);
+    m_poWindow = poWindow;
+}
+
+void CCANDevice::ClearWindow()
+{
+    std::lock_guard<std::mutex> oLock(m_oWindowMutex);
+    m_poWindow = nullptr;
+}
+
+bool CCANDevice::HasWindow() const
+{
+    std::lock_guard<std::mutex> oLock(m_oWindowMutex);
+    return m_poWindow != nullptr;
+}
+
+// --- Settings ----------------------------------------------------------------------
+
+void CCANDevice::SetGlobals(uint32_t nBaudrate, uint8_t nMode, bool bTermination, bool bHighSpeed, bool bTimestamp,
+                            bool bApplyGlobals)
+{
+    m_nBaudrate = nBaudrate;
+    m_nOperatingMode = nMode;
+    m_bTermination = bTermination;
+    m_bHighSpeed = bHighSpeed;
+    m_bTimestamp = bTimestamp;
+    m_bApplyGlobals = bApplyGlobals;
+}
+
+void CCANDevice::GetGlobals(uint32_t& nBaudrate, uint8_t& nMode, bool& bTermination, bool& bHighSpeed,
+                            bool& bTimestamp, bool& bApplyGlobals) const
+{
+    nBaudrate = m_nBaudrate;
+    nMode = m_nOperatingMode;
+    bTermination = m_bTermination;
+    bHighSpeed = m_bHighSpeed;
+    bTimestamp = m_bTimestamp;
+    bApplyGlobals = m_bApplyGlobals;
+}
+
+void CCANDevice::SetLuaSettings(bool bInterpreterOn, const std::string& strInterpreterScript, bool bSendScriptOn,
+                                const std::string& strSendScript)
+{
+    m_strInterpreterScript = strInterpreterScript;
+    m_bSendScriptOn = bSendScriptOn;
+    m_strSendScript = strSendScript;
+    m_bInterpreterOn.store(bInterpreterOn, std::memory_order_relaxed);
+}
+
+bool CCANDevice::SetWindowSettings(uint16_t nMaxLines, uint16_t nShowEveryNth, bool bLog, bool bLogSent,
+                                   bool bLogReceived, const std::string& strLogFileName, bool bShowTimeDiff,
+                                   bool bCANopenSendWindow)
+{
+    m_nMaxLines.store(nMaxLines, std::memory_order_relaxed);
+    m_nShowEveryNth.store(nShowEveryNth != 0 ? nShowEveryNth : 1, std::memory_order_relaxed);
+    m_strLogFileName = strLogFileName;
+    bool bOpened = true;
+    if (IsLogOn() && !bLog)
+    {
+        m_bLog.store(false, std::memory_order_relaxed);
+        CloseDataFile();
+    }
+    else if (!IsLogOn() && bLog)
+    {
+        bOpened = OpenDataFile();
+        m_bLog.store(bOpened, std::memory_order_relaxed);
+    }
+    m_bLogSent.store(bLogSent, std::memory_order_relaxed);
+    m_bLogReceived.store(bLogReceived, std::memory_order_relaxed);
+    m_bShowTimeDiff.store(bShowTimeDiff, std::memory_order_relaxed);
+    m_bCANopenSendWindow = bCANopenSendWindow;
+    return bOpened;
+}
+
+// --- Data file ---------------------------------------------------------------------
+
+bool CCANDevice::OpenDataFile()
+{
+    m_strDataFileError.clear();
+    // Opened by descriptor so that the system's reason is known for sure.
+    const int hFile = ::open(m_strLogFileName.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+    FILE* pFile = hFile >= 0 ? ::fdopen(hFile, "a") : nullptr;
+    if (pFile == nullptr)
+    {
+        const int nError = errno;
+        if (hFile >= 0)
+        {
+            ::close(hFile);
+        }
+        char acReason[256] = {};
+        // The GNU form: the text may be a static one instead of the buffer.
+        m_strDataFileError = strerror_r(nError, acReason, sizeof(acReason));
+        LUD_TRACE(m_oTrace, CLudTrace::WARNING,
+                  "Datendatei " << m_strLogFileName << " kann nicht geoeffnet werden: " << m_strDataFileError
+                                << LUD_FILE_LINE);
+        return false;
+    }
+    std::lock_guard<std::mutex> oLock(m_oLogMutex);
+    m_pLogFile = pFile;
+    return true;
+}
+
+void CCANDevice::CloseDataFile()
+{
+    FILE* pFile = nullptr;
+    {
+        std::lock_guard<std::mutex> oLock(m_oLogMutex);
+        pFile = m_pLogFile;
+        m_pLogFile = nullptr;
+    }
+    if (pFile != nullptr)
+    {
+        std::fclose(pFile);
+    }
+}
+
+void CCANDevice::WriteDataFile(const char* pszLine, size_t nLength)
+{
+    std::lock_guard<std::mutex> oLock(m_oLogMutex);
+    if (m_pLogFile != nullptr)
+    {
+        std::fwrite(pszLine, 1, nLength, m_pLogFile);
+        std::fputc('\n', m_pLogFile);
+    }
+}
+
+std::string CCANDevice::GetDataFileErrorText() const
+{
+    if (m_strDataFileError.empty())
+    {
+        return std::string();
+    }
+    std::string strText = Translate("The data file cannot be opened:");
+    strText += "\n";
+    strText += m_strLogFileName;
+    strText += "\n";
+    strText += m_strDataFileError;
+    return strText;
+}
