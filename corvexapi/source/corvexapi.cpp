@@ -78,6 +78,24 @@ int32_t OpenCANDevice(int32_t* pnHandle, int32_t ConfirmData, int32_t Monitor, i
     return poClient->OpenAndConfigure(ConfirmData == 1 ? 1 : 0, Monitor == 1 ? 1 : 0);
 }
 
+// The handle's client as a TClient, when fnAccept takes it too; else 0x910000.
+template <class TClient, class FAccept>
+int32_t FindClientOfKind(int32_t nHandle, TClient*& poClient, FAccept fnAccept)
+{
+    CCorvexClient* poAny = nullptr;
+    poClient = nullptr;
+    const int32_t nResult = FindClient(nHandle, poAny);
+    if (nResult != 0)
+    {
+        return nResult;
+    }
+    if (fnAccept(*poAny))
+    {
+        poClient = dynamic_cast<TClient*>(poAny);
+    }
+    return poClient != nullptr ? 0 : CORVEX_ERROR_WRONG_DEVICE_TYPE;
+}
+
 int32_t Write(int32_t nHandle, uint32_t nIdentifier, const uint8_t* pData, int32_t nLength, int32_t nFlags,
               int32_t* pnSeconds, int32_t* pnMicroseconds)
 {
@@ -104,31 +122,14 @@ int32_t FindClient(int32_t nHandle, CCorvexClient*& poClient)
 
 int32_t FindCANClient(int32_t nHandle, CCorvexClientCAN*& poClient)
 {
-    CCorvexClient* poAny = nullptr;
-    poClient = nullptr;
-    const int32_t nResult = FindClient(nHandle, poAny);
-    if (nResult != 0)
-    {
-        return nResult;
-    }
-    if (poAny->GetDeviceType() == CCorvexClient::DEVICE_CAN)
-    {
-        poClient = dynamic_cast<CCorvexClientCAN*>(poAny);
-    }
-    return poClient != nullptr ? 0 : CORVEX_ERROR_WRONG_DEVICE_TYPE;
+    return FindClientOfKind(nHandle, poClient, [](CCorvexClient& oClient) {
+        return oClient.GetDeviceType() == CCorvexClient::DEVICE_CAN;
+    });
 }
 
 int32_t FindCANDllClient(int32_t nHandle, CCorvexClientCANDll*& poClient)
 {
-    CCorvexClient* poAny = nullptr;
-    poClient = nullptr;
-    const int32_t nResult = FindClient(nHandle, poAny);
-    if (nResult != 0)
-    {
-        return nResult;
-    }
-    poClient = dynamic_cast<CCorvexClientCANDll*>(poAny);
-    return poClient != nullptr ? 0 : CORVEX_ERROR_WRONG_DEVICE_TYPE;
+    return FindClientOfKind(nHandle, poClient, [](CCorvexClient&) { return true; });
 }
 
 extern "C" {

@@ -26,6 +26,25 @@ void PutOnSuccess(int32_t nResult, T* p, T oValue)
         *p = oValue;
     }
 }
+
+// The SDO transfers: fnTransfer(client, type, value) on the handle's CAN
+// client, its two outputs written back only with result 0.
+template <class TValue, class F>
+int32_t Transfer(int32_t nHandle, uint8_t* pSDOReadType, TValue* pValue, F fnTransfer)
+{
+    CCorvexClientCAN* poClient = nullptr;
+    int32_t nResult = FindCANClient(nHandle, poClient);
+    if (nResult != 0)
+    {
+        return nResult;
+    }
+    uint8_t nType = Current(pSDOReadType);
+    TValue nValue = Current(pValue);
+    nResult = fnTransfer(*poClient, nType, nValue);
+    PutOnSuccess(nResult, pSDOReadType, nType);
+    PutOnSuccess(nResult, pValue, nValue);
+    return nResult;
+}
 }  // namespace
 
 extern "C" {
@@ -106,55 +125,32 @@ int32_t CANopenSendPDO(int32_t nHandle, uint8_t NodeID, uint8_t PDOTyp, uint8_t 
 int32_t CANopenSendSDORead(int32_t nHandle, uint8_t NodeID, uint16_t nIndex, uint8_t nSubindex, uint16_t nTimeout,
                            uint8_t* pSDOReadType, uint32_t* pSDOReadData)
 {
-    CCorvexClientCAN* poClient = nullptr;
-    int32_t nResult = FindCANClient(nHandle, poClient);
-    if (nResult != 0)
-    {
-        return nResult;
-    }
-    uint8_t nType = Current(pSDOReadType);
-    uint32_t nData = Current(pSDOReadData);
-    nResult = poClient->SDORead(NodeID, nIndex, nSubindex, nTimeout, nType, nData);
-    PutOnSuccess(nResult, pSDOReadType, nType);
-    PutOnSuccess(nResult, pSDOReadData, nData);
-    return nResult;
+    return Transfer(nHandle, pSDOReadType, pSDOReadData,
+                    [&](CCorvexClientCAN& oClient, uint8_t& nType, uint32_t& nData) {
+                        return oClient.SDORead(NodeID, nIndex, nSubindex, nTimeout, nType, nData);
+                    });
 }
 
 int32_t CANopenSendSDOWrite(int32_t nHandle, uint8_t NodeID, uint8_t nSDOWriteTyp, uint16_t nIndex, uint8_t nSubindex,
                             uint16_t nTimeout, uint32_t nSDOWriteData, uint8_t* pSDOReadType,
                             uint32_t* pSDOReadData)
 {
-    CCorvexClientCAN* poClient = nullptr;
-    int32_t nResult = FindCANClient(nHandle, poClient);
-    if (nResult != 0)
-    {
-        return nResult;
-    }
-    uint8_t nType = Current(pSDOReadType);
-    uint32_t nData = Current(pSDOReadData);
-    nResult = poClient->SDOWrite(NodeID, nSDOWriteTyp, nIndex, nSubindex, nTimeout, nSDOWriteData, nType, nData);
-    PutOnSuccess(nResult, pSDOReadType, nType);
-    PutOnSuccess(nResult, pSDOReadData, nData);
-    return nResult;
+    return Transfer(nHandle, pSDOReadType, pSDOReadData,
+                    [&](CCorvexClientCAN& oClient, uint8_t& nType, uint32_t& nData) {
+                        return oClient.SDOWrite(NodeID, nSDOWriteTyp, nIndex, nSubindex, nTimeout, nSDOWriteData,
+                                                nType, nData);
+                    });
 }
 
 int32_t CANopenSendSDOReadBlock(int32_t nHandle, uint8_t NodeID, uint16_t nIndex, uint8_t nSubindex,
                                 uint16_t nTimeout, uint16_t nBufferSize, uint8_t* pSDOReadType, uint16_t* pnLength,
                                 uint8_t* pBuffer)
 {
-    CCorvexClientCAN* poClient = nullptr;
-    int32_t nResult = FindCANClient(nHandle, poClient);
-    if (nResult != 0)
-    {
-        return nResult;
-    }
-    uint8_t nType = Current(pSDOReadType);
-    uint16_t nLength = Current(pnLength);
-    nResult = poClient->SDOReadBlock(NodeID, nIndex, nSubindex, nTimeout, pBuffer != nullptr ? nBufferSize : 0, nType,
-                                     nLength, pBuffer);
-    PutOnSuccess(nResult, pSDOReadType, nType);
-    PutOnSuccess(nResult, pnLength, nLength);
-    return nResult;
+    return Transfer(nHandle, pSDOReadType, pnLength,
+                    [&](CCorvexClientCAN& oClient, uint8_t& nType, uint16_t& nLength) {
+                        return oClient.SDOReadBlock(NodeID, nIndex, nSubindex, nTimeout,
+                                                    pBuffer != nullptr ? nBufferSize : 0, nType, nLength, pBuffer);
+                    });
 }
 
 int32_t CANopenSendSDOWriteBlock(int32_t nHandle, uint8_t NodeID, uint16_t nIndex, uint8_t nSubindex,
@@ -165,18 +161,11 @@ int32_t CANopenSendSDOWriteBlock(int32_t nHandle, uint8_t NodeID, uint16_t nInde
     {
         return CORVEX_ERROR_INVALID_PARAMETER;
     }
-    CCorvexClientCAN* poClient = nullptr;
-    int32_t nResult = FindCANClient(nHandle, poClient);
-    if (nResult != 0)
-    {
-        return nResult;
-    }
-    uint8_t nType = Current(pSDOReadType);
-    uint32_t nData = Current(pSDOReadData);
-    nResult = poClient->SDOWriteBlock(NodeID, nIndex, nSubindex, nTimeout, nLength, pData, nType, nData);
-    PutOnSuccess(nResult, pSDOReadType, nType);
-    PutOnSuccess(nResult, pSDOReadData, nData);
-    return nResult;
+    return Transfer(nHandle, pSDOReadType, pSDOReadData,
+                    [&](CCorvexClientCAN& oClient, uint8_t& nType, uint32_t& nData) {
+                        return oClient.SDOWriteBlock(NodeID, nIndex, nSubindex, nTimeout, nLength, pData, nType,
+                                                     nData);
+                    });
 }
 
 }  // extern "C"

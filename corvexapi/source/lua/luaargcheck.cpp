@@ -92,10 +92,25 @@ int32_t ReadTable(lua_State* L, int n, uint32_t nCount, FFits fnFits, FStore fnS
     return LUA_ARG_OK;
 }
 
-int32_t GlobalNumber(lua_State* L, const char* pszName, double dMin, double dMax, double& dValue)
+template <class T>
+T Cast(double d)
+{
+    return static_cast<T>(d);
+}
+
+// The global's number within dMin..dMax into *pValue (left on the stack).
+template <class T>
+int32_t GlobalNumber(lua_State* L, const char* pszName, double dMin, double dMax, T* pValue,
+                     T (*fnConvert)(double) = Cast<T>)
 {
     lua_getfield(L, LUA_GLOBALSINDEX, pszName);
-    return CheckNumber(L, -1, dMin, dMax, dValue);
+    double d = 0;
+    const int32_t nCode = CheckNumber(L, -1, dMin, dMax, d);
+    if (nCode == LUA_ARG_OK)
+    {
+        *pValue = fnConvert(d);
+    }
+    return nCode;
 }
 }  // namespace
 
@@ -267,57 +282,27 @@ int32_t GetGlobalBool(lua_State* L, const char* pszName, uint8_t* pbValue)
 
 int32_t GetGlobalInt(lua_State* L, const char* pszName, int32_t* pnValue)
 {
-    double d = 0;
-    const int32_t nCode = GlobalNumber(L, pszName, INT32_LOWEST, UINT32_HIGHEST, d);
-    if (nCode == LUA_ARG_OK)
-    {
-        *pnValue = ToInt32(d);
-    }
-    return nCode;
+    return GlobalNumber(L, pszName, INT32_LOWEST, UINT32_HIGHEST, pnValue, ToInt32);
 }
 
 int32_t GetGlobalUInt(lua_State* L, const char* pszName, uint32_t* pnValue)
 {
-    double d = 0;
-    const int32_t nCode = GlobalNumber(L, pszName, 0, UINT32_HIGHEST, d);
-    if (nCode == LUA_ARG_OK)
-    {
-        *pnValue = static_cast<uint32_t>(d);
-    }
-    return nCode;
+    return GlobalNumber(L, pszName, 0, UINT32_HIGHEST, pnValue);
 }
 
 int32_t GetGlobalUShort(lua_State* L, const char* pszName, uint16_t* pnValue)
 {
-    double d = 0;
-    const int32_t nCode = GlobalNumber(L, pszName, 0, 65535, d);
-    if (nCode == LUA_ARG_OK)
-    {
-        *pnValue = static_cast<uint16_t>(d);
-    }
-    return nCode;
+    return GlobalNumber(L, pszName, 0, UINT16_MAX, pnValue);
 }
 
 int32_t GetGlobalChar(lua_State* L, const char* pszName, int8_t* pnValue)
 {
-    double d = 0;
-    const int32_t nCode = GlobalNumber(L, pszName, -128, 127, d);
-    if (nCode == LUA_ARG_OK)
-    {
-        *pnValue = static_cast<int8_t>(d);
-    }
-    return nCode;
+    return GlobalNumber(L, pszName, INT8_MIN, INT8_MAX, pnValue);
 }
 
 int32_t GetGlobalUChar(lua_State* L, const char* pszName, uint8_t* pnValue)
 {
-    double d = 0;
-    const int32_t nCode = GlobalNumber(L, pszName, 0, 255, d);
-    if (nCode == LUA_ARG_OK)
-    {
-        *pnValue = static_cast<uint8_t>(d);
-    }
-    return nCode;
+    return GlobalNumber(L, pszName, 0, UINT8_MAX, pnValue);
 }
 
 int32_t GetGlobalString(lua_State* L, const char* pszName, const char** ppszValue)

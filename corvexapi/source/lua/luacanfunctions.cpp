@@ -66,10 +66,16 @@ constexpr uint32_t FILTER_VALUES = 2 * 8;
 // Buffer of LS_CANErrorMessage.
 constexpr int32_t ERROR_TEXT_SIZE = 100;
 
-template <class F>
-bool UnderCANLock(const CLuaScriptCall& oCall, F fn)
+template <class FRead, class FCall, class FPush>
+int CallCAN(lua_State* L, const char* pszSyntax, FRead fnRead, FCall fnCall, FPush fnPush)
 {
-    return RunLocked(GetCANScriptMutex(), oCall.Context(), fn);
+    return CallLocked(L, pszSyntax, GetCANScriptMutex(), fnRead, fnCall, fnPush);
+}
+
+template <class FRead, class FCall>
+int CallCANForResultCode(lua_State* L, const char* pszSyntax, FRead fnRead, FCall fnCall)
+{
+    return CallForResultCode(L, pszSyntax, GetCANScriptMutex(), fnRead, fnCall);
 }
 
 // Handle, identifier, byte count and data of the two write functions.
@@ -87,415 +93,333 @@ bool ReadFrame(CLuaScriptCall& oCall, int32_t& nHandle, int32_t& nIdentifier, in
     return true;
 }
 
+// The functions whose only argument is the handle.
+bool ReadHandle(CLuaScriptCall& oCall, int32_t& nHandle)
+{
+    return oCall.Count(1, 1) && oCall.Int(nHandle);
+}
+
 int DoCANGetMessage(lua_State* L)
 {
-    CLuaScriptCall oCall(L, SYNTAX_GET_MESSAGE);
-    int32_t nHandle = 0;
-    int32_t nTimeout = 0;
-    if (!(oCall.Count(2, 2) && oCall.Int(nHandle) && oCall.IntRange(nTimeout, SCRIPT_WAIT_FOREVER, INT32_MAX)))
-    {
-        return oCall.SyntaxError();
-    }
-    CCANMessage oMessage;
-    int32_t nCount = -1;
-    if (!UnderCANLock(oCall, [&] {
-            nCount = TakeOrWait(L, GetCANMessageList(), GetCANMessageEvent(), nHandle, nTimeout, oMessage);
-        }))
-    {
-        return SCRIPT_STOPPED;
-    }
-    lua_settop(L, 0);
-    PushSigned(L, nCount > 0 ? nCount - 1 : NO_FRAME);
-    PushUnsigned(L, oMessage.m_nIdentifier);
-    PushSigned(L, oMessage.m_nLength);
-    PushByteTable(L, oMessage.m_acData, oMessage.m_nLength);
-    PushSigned(L, oMessage.m_nFlags);
-    PushSigned(L, oMessage.m_nSeconds);
-    PushSigned(L, oMessage.m_nMicroseconds);
-    return 7;
+    return CallGetter(L, SYNTAX_GET_MESSAGE, GetCANScriptMutex(), GetCANMessageList(), GetCANMessageEvent(),
+                      [L](int32_t nCount, const CCANMessage& oMessage) {
+                          PushSigned(L, nCount > 0 ? nCount - 1 : NO_FRAME);
+                          PushUnsigned(L, oMessage.m_nIdentifier);
+                          PushSigned(L, oMessage.m_nLength);
+                          PushByteTable(L, oMessage.m_acData, oMessage.m_nLength);
+                          PushSigned(L, oMessage.m_nFlags);
+                          PushSigned(L, oMessage.m_nSeconds);
+                          PushSigned(L, oMessage.m_nMicroseconds);
+                          return 7;
+                      });
 }
 
 int DoCANOpenDevice(lua_State* L)
 {
-    CLuaScriptCall oCall(L, SYNTAX_OPEN_DEVICE);
     uint8_t bConfirmData = 0;
     uint8_t bMonitor = 0;
     int32_t nPort = 0;
     const char* pszAddress = nullptr;
     int32_t nTimeout = 0;
-    if (!(oCall.Count(5, 5) && oCall.Bool(bConfirmData) && oCall.Bool(bMonitor) && oCall.Int(nPort) &&
-          oCall.String(pszAddress) && oCall.IntRange(nTimeout, 0, INT32_MAX)))
-    {
-        return oCall.SyntaxError();
-    }
     int32_t nHandle = -1;
     int32_t nResult = 0;
-    if (!UnderCANLock(oCall, [&] {
+    return CallCAN(
+        L, SYNTAX_OPEN_DEVICE,
+        [&](CLuaScriptCall& oCall) {
+            return oCall.Count(5, 5) && oCall.Bool(bConfirmData) && oCall.Bool(bMonitor) && oCall.Int(nPort) &&
+                   oCall.String(pszAddress) && oCall.IntRange(nTimeout, 0, INT32_MAX);
+        },
+        [&] {
             nResult = CANOpenDevice(&nHandle, bConfirmData, bMonitor, nPort, pszAddress, nTimeout);
             if (nResult == 0 && bMonitor != 0)
             {
                 nResult = CANSetCallbackEx(nHandle, OnCANData);
             }
-        }))
-    {
-        return SCRIPT_STOPPED;
-    }
-    lua_settop(L, 0);
-    PushSigned(L, nResult);
-    PushSigned(L, nHandle);
-    return 2;
+        },
+        [&] {
+            PushSigned(L, nResult);
+            PushSigned(L, nHandle);
+            return 2;
+        });
 }
 
 int DoCANCloseDevice(lua_State* L)
 {
-    CLuaScriptCall oCall(L, SYNTAX_CLOSE_DEVICE);
     int32_t nHandle = 0;
-    if (!(oCall.Count(1, 1) && oCall.Int(nHandle)))
-    {
-        return oCall.SyntaxError();
-    }
     int32_t nResult = 0;
     bool bBothHeld = false;
-    const bool bCANHeld = UnderCANLock(oCall, [&] {
-        // Both locks, in this order: the client goes away.
-        bBothHeld = RunLocked(GetCANopenScriptMutex(), oCall.Context(), [&] {
-            CANSetCallback(nHandle, nullptr);
-            nResult = CANSetCallbackEx(nHandle, nullptr);
-            if (nResult == 0)
+    return CallCAN(
+        L, SYNTAX_CLOSE_DEVICE, [&](CLuaScriptCall& oCall) { return ReadHandle(oCall, nHandle); },
+        [&] {
+            // Both locks, in this order: the client goes away.
+            bBothHeld = RunLocked(GetCANopenScriptMutex(), CLuaScriptContext::Of(L), [&] {
+                CANSetCallback(nHandle, nullptr);
+                nResult = CANSetCallbackEx(nHandle, nullptr);
+                if (nResult == 0)
+                {
+                    nResult = CANCloseDevice(nHandle);
+                }
+            });
+        },
+        [&] {
+            if (!bBothHeld)
             {
-                nResult = CANCloseDevice(nHandle);
+                return SCRIPT_STOPPED;
             }
+            PushSigned(L, nResult);
+            return 1;
         });
-    });
-    if (!(bCANHeld && bBothHeld))
-    {
-        return SCRIPT_STOPPED;
-    }
-    return PushResultCode(L, nResult);
 }
 
 int DoCANRestartDevice(lua_State* L)
 {
-    CLuaScriptCall oCall(L, SYNTAX_RESTART_DEVICE);
     const char* pszAddress = nullptr;
     int32_t nTimeout = 0;
     // Timeout is read also when only the address was given.
-    if (!(oCall.Count(1, 2) && oCall.String(pszAddress) && oCall.IntRange(nTimeout, 0, INT32_MAX)))
-    {
-        return oCall.SyntaxError();
-    }
-    int32_t nResult = 0;
-    if (!UnderCANLock(oCall, [&] { nResult = CANRestartDevice(pszAddress, nTimeout); }))
-    {
-        return SCRIPT_STOPPED;
-    }
-    return PushResultCode(L, nResult);
+    return CallCANForResultCode(
+        L, SYNTAX_RESTART_DEVICE,
+        [&](CLuaScriptCall& oCall) {
+            return oCall.Count(1, 2) && oCall.String(pszAddress) && oCall.IntRange(nTimeout, 0, INT32_MAX);
+        },
+        [&] { return CANRestartDevice(pszAddress, nTimeout); });
 }
 
 int DoCANSetGlobals(lua_State* L)
 {
-    CLuaScriptCall oCall(L, SYNTAX_SET_GLOBALS);
     int32_t nHandle = 0;
     int32_t nBaudrate = 0;
     int32_t nMode = 0;
     uint8_t bTerminated = 0;
     uint8_t bHighSpeed = 0;
     uint8_t bTimestampOn = 0;
-    if (!(oCall.Count(6, 6) && oCall.Int(nHandle) && oCall.Int(nBaudrate) && oCall.Int(nMode) &&
-          oCall.Bool(bTerminated) && oCall.Bool(bHighSpeed) && oCall.Bool(bTimestampOn)))
-    {
-        return oCall.SyntaxError();
-    }
-    int32_t nResult = 0;
-    if (!UnderCANLock(oCall, [&] {
-            nResult = CANSetGlobals(nHandle, static_cast<uint32_t>(nBaudrate), static_cast<uint8_t>(nMode & 0xFF),
-                                    bTerminated, bHighSpeed, bTimestampOn);
-        }))
-    {
-        return SCRIPT_STOPPED;
-    }
-    return PushResultCode(L, nResult);
+    return CallCANForResultCode(
+        L, SYNTAX_SET_GLOBALS,
+        [&](CLuaScriptCall& oCall) {
+            return oCall.Count(6, 6) && oCall.Int(nHandle) && oCall.Int(nBaudrate) && oCall.Int(nMode) &&
+                   oCall.Bool(bTerminated) && oCall.Bool(bHighSpeed) && oCall.Bool(bTimestampOn);
+        },
+        [&] {
+            return CANSetGlobals(nHandle, static_cast<uint32_t>(nBaudrate), static_cast<uint8_t>(nMode & 0xFF),
+                                 bTerminated, bHighSpeed, bTimestampOn);
+        });
 }
 
 int DoCANGetGlobals(lua_State* L)
 {
-    CLuaScriptCall oCall(L, SYNTAX_GET_GLOBALS);
     int32_t nHandle = 0;
-    if (!(oCall.Count(1, 1) && oCall.Int(nHandle)))
-    {
-        return oCall.SyntaxError();
-    }
     int32_t nResult = 0;
     uint32_t nBaudrate = 0;
     uint8_t nMode = 0;
     int32_t bTerminated = 0;
     int32_t bHighSpeed = 0;
     int32_t bTimestampOn = 0;
-    if (!UnderCANLock(oCall, [&] {
-            nResult = CANGetGlobals(nHandle, &nBaudrate, &nMode, &bTerminated, &bHighSpeed, &bTimestampOn);
-        }))
-    {
-        return SCRIPT_STOPPED;
-    }
-    lua_settop(L, 0);
-    PushSigned(L, nResult);
-    PushUnsigned(L, nBaudrate);
-    PushSigned(L, nMode);
-    lua_pushboolean(L, bTerminated);
-    lua_pushboolean(L, bHighSpeed);
-    lua_pushboolean(L, bTimestampOn);
-    return 6;
+    return CallCAN(
+        L, SYNTAX_GET_GLOBALS, [&](CLuaScriptCall& oCall) { return ReadHandle(oCall, nHandle); },
+        [&] { nResult = CANGetGlobals(nHandle, &nBaudrate, &nMode, &bTerminated, &bHighSpeed, &bTimestampOn); },
+        [&] {
+            PushSigned(L, nResult);
+            PushUnsigned(L, nBaudrate);
+            PushSigned(L, nMode);
+            lua_pushboolean(L, bTerminated);
+            lua_pushboolean(L, bHighSpeed);
+            lua_pushboolean(L, bTimestampOn);
+            return 6;
+        });
 }
 
 int DoCANSetCallback(lua_State* L)
 {
-    CLuaScriptCall oCall(L, SYNTAX_SET_CALLBACK);
     int32_t nHandle = 0;
     const char* pszName = nullptr;
-    if (!(oCall.Count(2, 2) && oCall.Int(nHandle) && oCall.String(pszName)))
-    {
-        return oCall.SyntaxError();
-    }
     std::shared_ptr<CCANCallbackNames> poNames;
-    if (*pszName != '\0')
-    {
-        poNames = std::make_shared<CCANCallbackNames>();
-        poNames->m_apoNames[0] = std::make_shared<const std::string>(pszName);
-        poNames->m_poContext = CLuaScriptContext::Attach(L);
-    }
-    int32_t nResult = 0;
-    if (!UnderCANLock(oCall, [&] {
+    return CallCANForResultCode(
+        L, SYNTAX_SET_CALLBACK,
+        [&](CLuaScriptCall& oCall) {
+            if (!(oCall.Count(2, 2) && oCall.Int(nHandle) && oCall.String(pszName)))
+            {
+                return false;
+            }
+            if (*pszName != '\0')
+            {
+                poNames = std::make_shared<CCANCallbackNames>();
+                poNames->m_apoNames[0] = std::make_shared<const std::string>(pszName);
+                poNames->m_poContext = CLuaScriptContext::Attach(L);
+            }
+            return true;
+        },
+        [&] {
             // The name is kept also when the handle turns out to be unknown.
             if (poNames)
             {
                 GetCANCallbackNames().Set(nHandle, poNames);
-                nResult = CANSetCallbackEx(nHandle, OnCANData);
+                return CANSetCallbackEx(nHandle, OnCANData);
             }
-            else
-            {
-                GetCANCallbackNames().Erase(nHandle);
-                nResult = CANSetCallbackEx(nHandle, nullptr);
-            }
-        }))
-    {
-        return SCRIPT_STOPPED;
-    }
-    return PushResultCode(L, nResult);
+            GetCANCallbackNames().Erase(nHandle);
+            return CANSetCallbackEx(nHandle, nullptr);
+        });
 }
 
 int DoCANWrite(lua_State* L)
 {
-    CLuaScriptCall oCall(L, SYNTAX_WRITE);
     int32_t nHandle = 0;
     int32_t nIdentifier = 0;
     int32_t nCount = 0;
     uint8_t acData[CCANMessage::MAX_DATA] = {};
     int32_t nFlags = 0;
-    if (!(oCall.Count(4, 5) && ReadFrame(oCall, nHandle, nIdentifier, nCount, acData) &&
-          (oCall.GetCount() < 5 || oCall.Int(nFlags))))
-    {
-        return oCall.SyntaxError();
-    }
-    ScriptPrint("LS_CANWrite: Handle%d\n", nHandle);
-    int32_t nResult = 0;
-    if (!UnderCANLock(oCall, [&] {
-            nResult = CANWrite(nHandle, static_cast<uint32_t>(nIdentifier), acData, nCount, nFlags);
-        }))
-    {
-        return SCRIPT_STOPPED;
-    }
-    return PushResultCode(L, nResult);
+    return CallCANForResultCode(
+        L, SYNTAX_WRITE,
+        [&](CLuaScriptCall& oCall) {
+            return oCall.Count(4, 5) && ReadFrame(oCall, nHandle, nIdentifier, nCount, acData) &&
+                   (oCall.GetCount() < 5 || oCall.Int(nFlags));
+        },
+        [&] {
+            ScriptPrint("LS_CANWrite: Handle%d\n", nHandle);
+            return CANWrite(nHandle, static_cast<uint32_t>(nIdentifier), acData, nCount, nFlags);
+        });
 }
 
 int DoCANWriteEx(lua_State* L)
 {
     ScriptPrint("LS_CANWriteEx: Anfang\n");
-    CLuaScriptCall oCall(L, SYNTAX_WRITE_EX);
     int32_t nHandle = 0;
     int32_t nIdentifier = 0;
     int32_t nCount = 0;
     uint8_t acData[CCANMessage::MAX_DATA] = {};
     int32_t nFlags = 0;
-    if (!(oCall.Count(5, 5) && ReadFrame(oCall, nHandle, nIdentifier, nCount, acData) && oCall.Int(nFlags)))
-    {
-        return oCall.SyntaxError();
-    }
     int32_t nResult = 0;
     int32_t nSeconds = 0;
     int32_t nMicroseconds = 0;
-    if (!UnderCANLock(oCall, [&] {
+    return CallCAN(
+        L, SYNTAX_WRITE_EX,
+        [&](CLuaScriptCall& oCall) {
+            return oCall.Count(5, 5) && ReadFrame(oCall, nHandle, nIdentifier, nCount, acData) && oCall.Int(nFlags);
+        },
+        [&] {
             nResult = CANWriteEx(nHandle, static_cast<uint32_t>(nIdentifier), acData, nCount, nFlags, &nSeconds,
                                  &nMicroseconds);
-        }))
-    {
-        return SCRIPT_STOPPED;
-    }
-    lua_settop(L, 0);
-    PushSigned(L, nResult);
-    PushSigned(L, nSeconds);
-    PushSigned(L, nMicroseconds);
-    ScriptPrint("LS_CANWriteEx: Ende\n");
-    return 3;
+        },
+        [&] {
+            PushSigned(L, nResult);
+            PushSigned(L, nSeconds);
+            PushSigned(L, nMicroseconds);
+            ScriptPrint("LS_CANWriteEx: Ende\n");
+            return 3;
+        });
 }
 
 int DoCANErrorMessage(lua_State* L)
 {
     ScriptPrint("LS_CANErrorMessage: Anfang\n");
-    CLuaScriptCall oCall(L, SYNTAX_ERROR_MESSAGE);
     int32_t nCode = 0;
-    if (!(oCall.Count(1, 1) && oCall.Int(nCode)))
-    {
-        return oCall.SyntaxError();
-    }
     char szText[ERROR_TEXT_SIZE] = {};
-    if (!UnderCANLock(oCall, [&] { CANErrorMessage(nCode, szText, ERROR_TEXT_SIZE); }))
-    {
-        return SCRIPT_STOPPED;
-    }
-    lua_settop(L, 0);
-    lua_pushstring(L, szText);
-    ScriptPrint("LS_CANErrorMessage: Ende\n");
-    return 1;
+    return CallCAN(
+        L, SYNTAX_ERROR_MESSAGE, [&](CLuaScriptCall& oCall) { return oCall.Count(1, 1) && oCall.Int(nCode); },
+        [&] { CANErrorMessage(nCode, szText, ERROR_TEXT_SIZE); },
+        [&] {
+            lua_pushstring(L, szText);
+            ScriptPrint("LS_CANErrorMessage: Ende\n");
+            return 1;
+        });
 }
 
 int DoCANSetFilter(lua_State* L)
 {
-    CLuaScriptCall oCall(L, SYNTAX_SET_FILTER);
     int32_t nHandle = 0;
     int32_t anValues[FILTER_VALUES] = {};
-    if (!(oCall.Count(2, 2) && oCall.Int(nHandle) && oCall.IntTable(anValues, FILTER_VALUES)))
-    {
-        return oCall.SyntaxError();
-    }
-    CCANFilterEntry aoFilter[FILTER_VALUES / 2];
-    for (uint32_t i = 0; i < FILTER_VALUES / 2; ++i)
-    {
-        aoFilter[i].m_nFirst = static_cast<uint32_t>(anValues[2 * i]);
-        aoFilter[i].m_nSecond = static_cast<uint32_t>(anValues[2 * i + 1]);
-    }
-    int32_t nResult = 0;
-    if (!UnderCANLock(oCall, [&] { nResult = CANSetFilter(nHandle, aoFilter); }))
-    {
-        return SCRIPT_STOPPED;
-    }
-    return PushResultCode(L, nResult);
+    return CallCANForResultCode(
+        L, SYNTAX_SET_FILTER,
+        [&](CLuaScriptCall& oCall) {
+            return oCall.Count(2, 2) && oCall.Int(nHandle) && oCall.IntTable(anValues, FILTER_VALUES);
+        },
+        [&] {
+            CCANFilterEntry aoFilter[FILTER_VALUES / 2];
+            for (uint32_t i = 0; i < FILTER_VALUES / 2; ++i)
+            {
+                aoFilter[i].m_nFirst = static_cast<uint32_t>(anValues[2 * i]);
+                aoFilter[i].m_nSecond = static_cast<uint32_t>(anValues[2 * i + 1]);
+            }
+            return CANSetFilter(nHandle, aoFilter);
+        });
 }
 
 int DoCANGetFilter(lua_State* L)
 {
-    CLuaScriptCall oCall(L, SYNTAX_GET_FILTER);
     int32_t nHandle = 0;
-    if (!(oCall.Count(1, 1) && oCall.Int(nHandle)))
-    {
-        return oCall.SyntaxError();
-    }
     CCANFilterEntry aoFilter[FILTER_VALUES / 2];
     int32_t nResult = 0;
-    if (!UnderCANLock(oCall, [&] { nResult = CANGetFilter(nHandle, aoFilter); }))
-    {
-        return SCRIPT_STOPPED;
-    }
-    lua_settop(L, 0);
-    PushSigned(L, nResult);
-    lua_createtable(L, FILTER_VALUES, 0);
-    for (uint32_t i = 0; i < FILTER_VALUES / 2; ++i)
-    {
-        PushUnsigned(L, aoFilter[i].m_nFirst);
-        lua_rawseti(L, -2, static_cast<int>(2 * i + 1));
-        PushUnsigned(L, aoFilter[i].m_nSecond);
-        lua_rawseti(L, -2, static_cast<int>(2 * i + 2));
-    }
-    return 2;
+    return CallCAN(
+        L, SYNTAX_GET_FILTER, [&](CLuaScriptCall& oCall) { return ReadHandle(oCall, nHandle); },
+        [&] { nResult = CANGetFilter(nHandle, aoFilter); },
+        [&] {
+            PushSigned(L, nResult);
+            lua_createtable(L, FILTER_VALUES, 0);
+            for (uint32_t i = 0; i < FILTER_VALUES / 2; ++i)
+            {
+                PushUnsigned(L, aoFilter[i].m_nFirst);
+                lua_rawseti(L, -2, static_cast<int>(2 * i + 1));
+                PushUnsigned(L, aoFilter[i].m_nSecond);
+                lua_rawseti(L, -2, static_cast<int>(2 * i + 2));
+            }
+            return 2;
+        });
 }
 
 int DoCANSetTime(lua_State* L)
 {
-    CLuaScriptCall oCall(L, SYNTAX_SET_TIME);
     int32_t nHandle = 0;
     uint32_t nSeconds = 0;
     uint32_t nMicroseconds = 0;
-    if (!(oCall.Count(3, 3) && oCall.Int(nHandle) && oCall.UInt(nSeconds) && oCall.UInt(nMicroseconds)))
-    {
-        return oCall.SyntaxError();
-    }
-    int32_t nResult = 0;
-    if (!UnderCANLock(oCall, [&] { nResult = CANSetTime(nHandle, nSeconds, nMicroseconds); }))
-    {
-        return SCRIPT_STOPPED;
-    }
-    return PushResultCode(L, nResult);
+    return CallCANForResultCode(
+        L, SYNTAX_SET_TIME,
+        [&](CLuaScriptCall& oCall) {
+            return oCall.Count(3, 3) && oCall.Int(nHandle) && oCall.UInt(nSeconds) && oCall.UInt(nMicroseconds);
+        },
+        [&] { return CANSetTime(nHandle, nSeconds, nMicroseconds); });
 }
 
 int DoCANReadDigital(lua_State* L)
 {
-    CLuaScriptCall oCall(L, SYNTAX_READ_DIGITAL);
     int32_t nHandle = 0;
-    if (!(oCall.Count(1, 1) && oCall.Int(nHandle)))
-    {
-        return oCall.SyntaxError();
-    }
     int32_t nResult = 0;
     uint32_t nInputBits = 0;
     uint32_t nOutputBits = 0;
-    if (!UnderCANLock(oCall, [&] { nResult = CANReadDigital(nHandle, &nInputBits, &nOutputBits); }))
-    {
-        return SCRIPT_STOPPED;
-    }
-    lua_settop(L, 0);
-    PushSigned(L, nResult);
-    PushUnsigned(L, nInputBits);
-    PushUnsigned(L, nOutputBits);
-    return 3;
+    return CallCAN(
+        L, SYNTAX_READ_DIGITAL, [&](CLuaScriptCall& oCall) { return ReadHandle(oCall, nHandle); },
+        [&] { nResult = CANReadDigital(nHandle, &nInputBits, &nOutputBits); },
+        [&] {
+            PushSigned(L, nResult);
+            PushUnsigned(L, nInputBits);
+            PushUnsigned(L, nOutputBits);
+            return 3;
+        });
 }
 
 int DoCANWriteDigital(lua_State* L)
 {
-    CLuaScriptCall oCall(L, SYNTAX_WRITE_DIGITAL);
     int32_t nHandle = 0;
     uint32_t nOutputBits = 0;
-    if (!(oCall.Count(2, 2) && oCall.Int(nHandle) && oCall.UInt(nOutputBits)))
-    {
-        return oCall.SyntaxError();
-    }
-    int32_t nResult = 0;
-    if (!UnderCANLock(oCall, [&] { nResult = CANWriteDigital(nHandle, nOutputBits); }))
-    {
-        return SCRIPT_STOPPED;
-    }
-    return PushResultCode(L, nResult);
+    return CallCANForResultCode(
+        L, SYNTAX_WRITE_DIGITAL,
+        [&](CLuaScriptCall& oCall) { return oCall.Count(2, 2) && oCall.Int(nHandle) && oCall.UInt(nOutputBits); },
+        [&] { return CANWriteDigital(nHandle, nOutputBits); });
 }
 
 int DoCANStartAlive(lua_State* L)
 {
-    CLuaScriptCall oCall(L, SYNTAX_START_ALIVE);
     int32_t nHandle = 0;
     uint32_t nAliveTime = 0;
-    if (!(oCall.Count(2, 2) && oCall.Int(nHandle) && oCall.UInt(nAliveTime)))
-    {
-        return oCall.SyntaxError();
-    }
-    int32_t nResult = 0;
-    if (!UnderCANLock(oCall, [&] { nResult = CANStartAlive(nHandle, nAliveTime); }))
-    {
-        return SCRIPT_STOPPED;
-    }
-    return PushResultCode(L, nResult);
+    return CallCANForResultCode(
+        L, SYNTAX_START_ALIVE,
+        [&](CLuaScriptCall& oCall) { return oCall.Count(2, 2) && oCall.Int(nHandle) && oCall.UInt(nAliveTime); },
+        [&] { return CANStartAlive(nHandle, nAliveTime); });
 }
 
 int DoCANGetConnectState(lua_State* L)
 {
-    CLuaScriptCall oCall(L, SYNTAX_GET_CONNECT_STATE);
     int32_t nHandle = 0;
-    if (!(oCall.Count(1, 1) && oCall.Int(nHandle)))
-    {
-        return oCall.SyntaxError();
-    }
-    int32_t nState = 0;
-    if (!UnderCANLock(oCall, [&] { nState = CANGetConnectState(nHandle); }))
-    {
-        return SCRIPT_STOPPED;
-    }
-    return PushResultCode(L, nState);
+    return CallCANForResultCode(
+        L, SYNTAX_GET_CONNECT_STATE, [&](CLuaScriptCall& oCall) { return ReadHandle(oCall, nHandle); },
+        [&] { return CANGetConnectState(nHandle); });
 }
 }  // namespace
 

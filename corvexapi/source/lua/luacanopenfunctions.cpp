@@ -7,7 +7,9 @@
 //   day, block lengths) are refused outside their range instead of being cut;
 //   a PDO carries at most 8 bytes, a block write at most 65524 (what one
 //   telegram holds after the request's head). Byte buffers start zeroed.
-// - The block buffers are Lua userdata, so a Lua error on the way leaks nothing.
+// - The block buffers are Lua userdata, so a Lua error on the way leaks
+//   nothing (a read block's buffer stays in the registry if a stop request
+//   ends the call, until the state is closed).
 #include <climits>
 #include <cstring>
 #include <memory>
@@ -21,6 +23,10 @@
 #include "luascriptcall.h"
 #include "luascriptmutex.h"
 #include "luascriptoutput.h"
+
+extern "C" {
+#include <lauxlib.h>
+}
 
 namespace
 {
@@ -72,10 +78,38 @@ constexpr int32_t MAX_BLOCK_WRITE = 65524;
 constexpr int32_t CANOPEN_MODE_ON = 1;
 constexpr int CALLBACK_NAMES = 5;
 
-template <class F>
-bool UnderCANopenLock(const CLuaScriptCall& oCall, F fn)
+template <class FRead, class FCall, class FPush>
+int CallCANopen(lua_State* L, const char* pszSyntax, FRead fnRead, FCall fnCall, FPush fnPush)
 {
-    return RunLocked(GetCANopenScriptMutex(), oCall.Context(), fn);
+    return CallLocked(L, pszSyntax, GetCANopenScriptMutex(), fnRead, fnCall, fnPush);
+}
+
+template <class FRead, class FCall>
+int CallCANopenForResultCode(lua_State* L, const char* pszSyntax, FRead fnRead, FCall fnCall)
+{
+    return CallForResultCode(L, pszSyntax, GetCANopenScriptMutex(), fnRead, fnCall);
+}
+
+template <class TRecord, class FPush>
+int CallCANopenGetter(lua_State* L, const char* pszSyntax, CLuaMessageList<TRecord>& oList, CLudEvent& oEvent,
+                      FPush fnPush)
+{
+    // AvailMsg: the records left after the one returned; -1 none returned, -2 never any.
+    return CallGetter(L, pszSyntax, GetCANopenScriptMutex(), oList, oEvent,
+                      [L, fnPush](int32_t nCount, const TRecord& oRecord) {
+                          PushSigned(L, nCount - 1);
+                          return 1 + fnPush(oRecord);
+                      });
+}
+
+// A zeroed block buffer of Lua's memory, pushed onto the stack, so that a Lua
+// error on the way leaks nothing.
+uint8_t* NewBuffer(lua_State* L, uint32_t nSize)
+{
+    const size_t nBytes = nSize > 0 ? nSize : 1;
+    auto* pBuffer = static_cast<uint8_t*>(lua_newuserdata(L, nBytes));
+    std::memset(pBuffer, 0, nBytes);
+    return pBuffer;
 }
 
 // Handle, node, index, subindex and SDO time-out of the SDO transfers; the
@@ -90,141 +124,103 @@ bool ReadSDOHead(CLuaScriptCall& oCall, int32_t& nHandle, uint8_t& nNode, uint8_
 // RC, type and value of the SDO transfers (0 and 0 after a failure).
 int PushSDOResult(lua_State* L, int32_t nResult, uint8_t nType, uint32_t nData)
 {
-    lua_settop(L, 0);
     PushSigned(L, nResult);
     PushSigned(L, nResult == 0 ? nType : 0);
     PushUnsigned(L, nResult == 0 ? nData : 0);
     return 3;
 }
 
-// Handle and time-out of the getters, the take and the wait; false on a
-// wrong call (answered) or a stop (*pnResults is SCRIPT_STOPPED).
-template <class TRecord>
-bool Get(lua_State* L, const char* pszSyntax, CLuaMessageList<TRecord>& oList, CLudEvent& oEvent, TRecord& oRecord,
-         int32_t& nAvailable, int* pnResults)
-{
-    CLuaScriptCall oCall(L, pszSyntax);
-    int32_t nHandle = 0;
-    int32_t nTimeout = 0;
-    if (!(oCall.Count(2, 2) && oCall.Int(nHandle) && oCall.IntRange(nTimeout, SCRIPT_WAIT_FOREVER, INT32_MAX)))
-    {
-        *pnResults = oCall.SyntaxError();
-        return false;
-    }
-    int32_t nCount = -1;
-    if (!UnderCANopenLock(oCall, [&] { nCount = TakeOrWait(L, oList, oEvent, nHandle, nTimeout, oRecord); }))
-    {
-        *pnResults = SCRIPT_STOPPED;
-        return false;
-    }
-    nAvailable = nCount - 1;
-    lua_settop(L, 0);
-    PushSigned(L, nAvailable);
-    return true;
-}
-
 int DoSetConfig(lua_State* L)
 {
     ScriptPrint("LS_CANopenSetConfig: Anfang\n");
-    CLuaScriptCall oCall(L, SYNTAX_SET_CONFIG);
     int32_t nHandle = 0;
     int32_t nConfig = 0;
-    if (!(oCall.Count(2, 2) && oCall.Int(nHandle) && oCall.Int(nConfig)))
-    {
-        return oCall.SyntaxError();
-    }
     int32_t nResult = 0;
-    if (!UnderCANopenLock(oCall, [&] {
+    return CallCANopen(
+        L, SYNTAX_SET_CONFIG,
+        [&](CLuaScriptCall& oCall) { return oCall.Count(2, 2) && oCall.Int(nHandle) && oCall.Int(nConfig); },
+        [&] {
             nResult = CANopenSetConfig(nHandle, static_cast<uint8_t>(nConfig & 0xFF));
             if (nResult == 0 && nConfig == CANOPEN_MODE_ON)
             {
                 nResult = InstallCANopenCallbacks(nHandle, true);
             }
-        }))
-    {
-        return SCRIPT_STOPPED;
-    }
-    PushResultCode(L, nResult);
-    ScriptPrint("LS_CANopenSetConfig: Ende\n");
-    return 1;
+        },
+        [&] {
+            PushSigned(L, nResult);
+            ScriptPrint("LS_CANopenSetConfig: Ende\n");
+            return 1;
+        });
 }
 
 int DoGetConfig(lua_State* L)
 {
-    CLuaScriptCall oCall(L, SYNTAX_GET_CONFIG);
     int32_t nHandle = 0;
-    if (!(oCall.Count(1, 1) && oCall.Int(nHandle)))
-    {
-        return oCall.SyntaxError();
-    }
     int32_t nResult = 0;
     uint8_t nMode = 0;
-    if (!UnderCANopenLock(oCall, [&] { nResult = CANopenGetConfig(nHandle, &nMode); }))
-    {
-        return SCRIPT_STOPPED;
-    }
-    lua_settop(L, 0);
-    PushSigned(L, nResult);
-    PushSigned(L, nMode);
-    return 2;
+    return CallCANopen(
+        L, SYNTAX_GET_CONFIG, [&](CLuaScriptCall& oCall) { return oCall.Count(1, 1) && oCall.Int(nHandle); },
+        [&] { nResult = CANopenGetConfig(nHandle, &nMode); },
+        [&] {
+            PushSigned(L, nResult);
+            PushSigned(L, nMode);
+            return 2;
+        });
 }
 
 int DoSetSYNCMode(lua_State* L)
 {
-    CLuaScriptCall oCall(L, SYNTAX_SET_SYNC_MODE);
     int32_t nHandle = 0;
     int32_t nPeriod = 0;
-    if (!(oCall.Count(2, 2) && oCall.Int(nHandle) && oCall.IntRange(nPeriod, 0, MAX_16_BIT)))
+    return CallCANopenForResultCode(
+        L, SYNTAX_SET_SYNC_MODE,
+        [&](CLuaScriptCall& oCall) {
+            return oCall.Count(2, 2) && oCall.Int(nHandle) && oCall.IntRange(nPeriod, 0, MAX_16_BIT);
+        },
+        [&] { return CANopenSetSYNCMode(nHandle, static_cast<uint16_t>(nPeriod)); });
+}
+
+// Names in the order PDO, SYNC, EMCY, GUARD, undefined; null when any is empty.
+std::shared_ptr<CCANopenCallbackNames> MakeNames(lua_State* L, const char* const (&apszNames)[CALLBACK_NAMES])
+{
+    auto poNames = std::make_shared<CCANopenCallbackNames>();
+    for (int i = 0; i < CALLBACK_NAMES; ++i)
     {
-        return oCall.SyntaxError();
+        if (*apszNames[i] == '\0')
+        {
+            return nullptr;
+        }
+        poNames->m_apoNames[i] = std::make_shared<const std::string>(apszNames[i]);
     }
-    int32_t nResult = 0;
-    if (!UnderCANopenLock(oCall,
-                          [&] { nResult = CANopenSetSYNCMode(nHandle, static_cast<uint16_t>(nPeriod)); }))
-    {
-        return SCRIPT_STOPPED;
-    }
-    return PushResultCode(L, nResult);
+    poNames->m_poContext = CLuaScriptContext::Attach(L);
+    return poNames;
 }
 
 int DoSetCallbacks(lua_State* L)
 {
-    CLuaScriptCall oCall(L, SYNTAX_SET_CALLBACKS);
     int32_t nHandle = 0;
-    // PDO, SYNC, EMCY, GUARD, undefined; with five arguments the fifth (the
-    // GUARD name) serves the undefined messages too.
-    const char* apszNames[CALLBACK_NAMES] = {};
-    bool bRead = oCall.Count(CALLBACK_NAMES, CALLBACK_NAMES + 1) && oCall.Int(nHandle);
-    for (int i = 0; bRead && i < oCall.GetCount() - 1; ++i)
-    {
-        bRead = oCall.String(apszNames[i]);
-    }
-    if (!bRead)
-    {
-        return oCall.SyntaxError();
-    }
-    if (apszNames[CALLBACK_NAMES - 1] == nullptr)
-    {
-        apszNames[CALLBACK_NAMES - 1] = apszNames[CALLBACK_NAMES - 2];
-    }
-    std::shared_ptr<CCANopenCallbackNames> poNames = std::make_shared<CCANopenCallbackNames>();
-    for (int i = 0; poNames && i < CALLBACK_NAMES; ++i)
-    {
-        if (*apszNames[i] == '\0')
-        {
-            poNames.reset();
-        }
-        else
-        {
-            poNames->m_apoNames[i] = std::make_shared<const std::string>(apszNames[i]);
-        }
-    }
-    if (poNames)
-    {
-        poNames->m_poContext = CLuaScriptContext::Attach(L);
-    }
-    int32_t nResult = 0;
-    if (!UnderCANopenLock(oCall, [&] {
+    std::shared_ptr<CCANopenCallbackNames> poNames;
+    return CallCANopenForResultCode(
+        L, SYNTAX_SET_CALLBACKS,
+        [&](CLuaScriptCall& oCall) {
+            // With five arguments the fifth (the GUARD name) serves the undefined messages too.
+            const char* apszNames[CALLBACK_NAMES] = {};
+            bool bRead = oCall.Count(CALLBACK_NAMES, CALLBACK_NAMES + 1) && oCall.Int(nHandle);
+            for (int i = 0; bRead && i < oCall.GetCount() - 1; ++i)
+            {
+                bRead = oCall.String(apszNames[i]);
+            }
+            if (bRead)
+            {
+                if (apszNames[CALLBACK_NAMES - 1] == nullptr)
+                {
+                    apszNames[CALLBACK_NAMES - 1] = apszNames[CALLBACK_NAMES - 2];
+                }
+                poNames = MakeNames(L, apszNames);
+            }
+            return bRead;
+        },
+        [&] {
             // The names are kept also when the handle turns out to be unknown.
             if (poNames)
             {
@@ -234,204 +230,149 @@ int DoSetCallbacks(lua_State* L)
             {
                 GetCANopenCallbackNames().Erase(nHandle);
             }
-            nResult = InstallCANopenCallbacks(nHandle, poNames != nullptr);
-        }))
-    {
-        return SCRIPT_STOPPED;
-    }
-    return PushResultCode(L, nResult);
+            return InstallCANopenCallbacks(nHandle, poNames != nullptr);
+        });
 }
 
 int DoGetPDO(lua_State* L)
 {
-    CCANopenPDOMessage oMessage;
-    int32_t nAvailable = 0;
-    int nResults = 0;
-    if (!Get(L, SYNTAX_GET_PDO, GetCANopenPDOMessageList(), GetCANopenPDOEvent(), oMessage, nAvailable, &nResults))
-    {
-        return nResults;
-    }
-    PushSigned(L, oMessage.m_nNodeID);
-    PushSigned(L, oMessage.m_nPDOTyp);
-    PushByteTable(L, oMessage.m_acData, oMessage.m_nLength);
-    PushSigned(L, oMessage.m_nSeconds);
-    PushSigned(L, oMessage.m_nMicroseconds);
-    return 6;
+    return CallCANopenGetter(L, SYNTAX_GET_PDO, GetCANopenPDOMessageList(), GetCANopenPDOEvent(),
+                             [L](const CCANopenPDOMessage& o) {
+                                 PushSigned(L, o.m_nNodeID);
+                                 PushSigned(L, o.m_nPDOTyp);
+                                 PushByteTable(L, o.m_acData, o.m_nLength);
+                                 PushSigned(L, o.m_nSeconds);
+                                 PushSigned(L, o.m_nMicroseconds);
+                                 return 5;
+                             });
 }
 
 int DoGetSYNC(lua_State* L)
 {
-    CCANopenSYNCMessage oMessage;
-    int32_t nAvailable = 0;
-    int nResults = 0;
-    if (!Get(L, SYNTAX_GET_SYNC, GetCANopenSYNCMessageList(), GetCANopenSYNCEvent(), oMessage, nAvailable,
-             &nResults))
-    {
-        return nResults;
-    }
-    PushSigned(L, oMessage.m_nReturnCode);
-    PushSigned(L, oMessage.m_nSeconds);
-    PushSigned(L, oMessage.m_nMicroseconds);
-    return 4;
+    return CallCANopenGetter(L, SYNTAX_GET_SYNC, GetCANopenSYNCMessageList(), GetCANopenSYNCEvent(),
+                             [L](const CCANopenSYNCMessage& o) {
+                                 PushSigned(L, o.m_nReturnCode);
+                                 PushSigned(L, o.m_nSeconds);
+                                 PushSigned(L, o.m_nMicroseconds);
+                                 return 3;
+                             });
 }
 
 int DoGetEMCY(lua_State* L)
 {
-    CCANopenEMCYMessage oMessage;
-    int32_t nAvailable = 0;
-    int nResults = 0;
-    if (!Get(L, SYNTAX_GET_EMCY, GetCANopenEMCYMessageList(), GetCANopenEMCYEvent(), oMessage, nAvailable,
-             &nResults))
-    {
-        return nResults;
-    }
-    PushSigned(L, oMessage.m_nNodeID);
-    PushSigned(L, oMessage.m_nErrorCode);
-    PushSigned(L, oMessage.m_nErrorRegister);
-    PushByteTable(L, oMessage.m_acErrorDescription, CCANopenEMCYMessage::DESCRIPTION_SIZE);
-    PushSigned(L, oMessage.m_nSeconds);
-    PushSigned(L, oMessage.m_nMicroseconds);
-    return 7;
+    return CallCANopenGetter(L, SYNTAX_GET_EMCY, GetCANopenEMCYMessageList(), GetCANopenEMCYEvent(),
+                             [L](const CCANopenEMCYMessage& o) {
+                                 PushSigned(L, o.m_nNodeID);
+                                 PushSigned(L, o.m_nErrorCode);
+                                 PushSigned(L, o.m_nErrorRegister);
+                                 PushByteTable(L, o.m_acErrorDescription, CCANopenEMCYMessage::DESCRIPTION_SIZE);
+                                 PushSigned(L, o.m_nSeconds);
+                                 PushSigned(L, o.m_nMicroseconds);
+                                 return 6;
+                             });
 }
 
 int DoGetGUARD(lua_State* L)
 {
-    CCANopenGUARDMessage oMessage;
-    int32_t nAvailable = 0;
-    int nResults = 0;
-    if (!Get(L, SYNTAX_GET_GUARD, GetCANopenGUARDMessageList(), GetCANopenGUARDEvent(), oMessage, nAvailable,
-             &nResults))
-    {
-        return nResults;
-    }
-    PushSigned(L, oMessage.m_nNodeID);
-    PushSigned(L, oMessage.m_nStatus);
-    PushSigned(L, oMessage.m_nSeconds);
-    PushSigned(L, oMessage.m_nMicroseconds);
-    return 5;
+    return CallCANopenGetter(L, SYNTAX_GET_GUARD, GetCANopenGUARDMessageList(), GetCANopenGUARDEvent(),
+                             [L](const CCANopenGUARDMessage& o) {
+                                 PushSigned(L, o.m_nNodeID);
+                                 PushSigned(L, o.m_nStatus);
+                                 PushSigned(L, o.m_nSeconds);
+                                 PushSigned(L, o.m_nMicroseconds);
+                                 return 4;
+                             });
 }
 
 int DoGetUndefined(lua_State* L)
 {
-    CCANopenUndefinedMessage oMessage;
-    int32_t nAvailable = 0;
-    int nResults = 0;
-    if (!Get(L, SYNTAX_GET_UNDEFINED, GetCANopenUndefinedMessageList(), GetCANopenUndefinedEvent(), oMessage,
-             nAvailable, &nResults))
-    {
-        return nResults;
-    }
-    PushUnsigned(L, oMessage.m_nIdentifier);
-    PushSigned(L, oMessage.m_nNodeID);
-    PushSigned(L, oMessage.m_nFunctionCode);
-    PushByteTable(L, oMessage.m_acData, oMessage.m_nLength);
-    PushSigned(L, oMessage.m_nSeconds);
-    PushSigned(L, oMessage.m_nMicroseconds);
-    return 7;
+    return CallCANopenGetter(L, SYNTAX_GET_UNDEFINED, GetCANopenUndefinedMessageList(), GetCANopenUndefinedEvent(),
+                             [L](const CCANopenUndefinedMessage& o) {
+                                 PushUnsigned(L, o.m_nIdentifier);
+                                 PushSigned(L, o.m_nNodeID);
+                                 PushSigned(L, o.m_nFunctionCode);
+                                 PushByteTable(L, o.m_acData, o.m_nLength);
+                                 PushSigned(L, o.m_nSeconds);
+                                 PushSigned(L, o.m_nMicroseconds);
+                                 return 6;
+                             });
 }
 
 int DoSendNMT(lua_State* L)
 {
-    CLuaScriptCall oCall(L, SYNTAX_SEND_NMT);
     int32_t nHandle = 0;
     uint8_t nNode = 0;
     uint8_t nType = 0;
-    if (!(oCall.Count(3, 3) && oCall.Int(nHandle) && oCall.UChar(nNode) && oCall.UChar(nType)))
-    {
-        return oCall.SyntaxError();
-    }
-    int32_t nResult = 0;
-    if (!UnderCANopenLock(oCall, [&] { nResult = CANopenSendNMT(nHandle, nNode, nType); }))
-    {
-        return SCRIPT_STOPPED;
-    }
-    return PushResultCode(L, nResult);
+    return CallCANopenForResultCode(
+        L, SYNTAX_SEND_NMT,
+        [&](CLuaScriptCall& oCall) {
+            return oCall.Count(3, 3) && oCall.Int(nHandle) && oCall.UChar(nNode) && oCall.UChar(nType);
+        },
+        [&] { return CANopenSendNMT(nHandle, nNode, nType); });
 }
 
 int DoSendSYNC(lua_State* L)
 {
-    CLuaScriptCall oCall(L, SYNTAX_SEND_SYNC);
     int32_t nHandle = 0;
-    if (!(oCall.Count(1, 1) && oCall.Int(nHandle)))
-    {
-        return oCall.SyntaxError();
-    }
-    int32_t nResult = 0;
-    if (!UnderCANopenLock(oCall, [&] { nResult = CANopenSendSYNC(nHandle); }))
-    {
-        return SCRIPT_STOPPED;
-    }
-    return PushResultCode(L, nResult);
+    return CallCANopenForResultCode(
+        L, SYNTAX_SEND_SYNC, [&](CLuaScriptCall& oCall) { return oCall.Count(1, 1) && oCall.Int(nHandle); },
+        [&] { return CANopenSendSYNC(nHandle); });
 }
 
 int DoSendTIME(lua_State* L)
 {
-    CLuaScriptCall oCall(L, SYNTAX_SEND_TIME);
     int32_t nHandle = 0;
     uint32_t nDay = 0;
     uint32_t nMs = 0;
-    if (!(oCall.Count(3, 3) && oCall.Int(nHandle) && oCall.UIntMax(nDay, MAX_16_BIT) && oCall.UInt(nMs)))
-    {
-        return oCall.SyntaxError();
-    }
-    int32_t nResult = 0;
-    if (!UnderCANopenLock(oCall, [&] { nResult = CANopenSendTIME(nHandle, static_cast<uint16_t>(nDay), nMs); }))
-    {
-        return SCRIPT_STOPPED;
-    }
-    return PushResultCode(L, nResult);
+    return CallCANopenForResultCode(
+        L, SYNTAX_SEND_TIME,
+        [&](CLuaScriptCall& oCall) {
+            return oCall.Count(3, 3) && oCall.Int(nHandle) && oCall.UIntMax(nDay, MAX_16_BIT) && oCall.UInt(nMs);
+        },
+        [&] { return CANopenSendTIME(nHandle, static_cast<uint16_t>(nDay), nMs); });
 }
 
 int DoSendPDO(lua_State* L)
 {
-    CLuaScriptCall oCall(L, SYNTAX_SEND_PDO);
     int32_t nHandle = 0;
     uint8_t nNode = 0;
     uint8_t nType = 0;
     uint8_t nLength = 0;
     uint8_t acData[CCANopenPDOMessage::MAX_DATA] = {};
-    // The table is read also for a length of 0 (every key is then too long).
-    if (!(oCall.Count(5, 5) && oCall.Int(nHandle) && oCall.UChar(nNode) && oCall.UChar(nType) &&
-          oCall.UCharMax(nLength, CCANopenPDOMessage::MAX_DATA) && oCall.ByteTable(acData, nLength)))
-    {
-        return oCall.SyntaxError();
-    }
-    int32_t nResult = 0;
-    if (!UnderCANopenLock(oCall, [&] { nResult = CANopenSendPDO(nHandle, nNode, nType, nLength, acData); }))
-    {
-        return SCRIPT_STOPPED;
-    }
-    return PushResultCode(L, nResult);
+    return CallCANopenForResultCode(
+        L, SYNTAX_SEND_PDO,
+        [&](CLuaScriptCall& oCall) {
+            // The table is read also for a length of 0 (every key is then too long).
+            return oCall.Count(5, 5) && oCall.Int(nHandle) && oCall.UChar(nNode) && oCall.UChar(nType) &&
+                   oCall.UCharMax(nLength, CCANopenPDOMessage::MAX_DATA) && oCall.ByteTable(acData, nLength);
+        },
+        [&] { return CANopenSendPDO(nHandle, nNode, nType, nLength, acData); });
 }
 
 int DoSDORead(lua_State* L)
 {
-    CLuaScriptCall oCall(L, SYNTAX_SDO_READ);
     int32_t nHandle = 0;
     uint8_t nNode = 0;
     int32_t nIndex = 0;
     uint8_t nSubindex = 0;
     int32_t nTimeout = 0;
-    if (!(oCall.Count(5, 5) && ReadSDOHead(oCall, nHandle, nNode, nullptr, nIndex, nSubindex, nTimeout)))
-    {
-        return oCall.SyntaxError();
-    }
     int32_t nResult = 0;
     uint8_t nType = 0;
     uint32_t nData = 0;
-    if (!UnderCANopenLock(oCall, [&] {
+    return CallCANopen(
+        L, SYNTAX_SDO_READ,
+        [&](CLuaScriptCall& oCall) {
+            return oCall.Count(5, 5) && ReadSDOHead(oCall, nHandle, nNode, nullptr, nIndex, nSubindex, nTimeout);
+        },
+        [&] {
             nResult = CANopenSendSDORead(nHandle, nNode, static_cast<uint16_t>(nIndex), nSubindex,
                                          static_cast<uint16_t>(nTimeout), &nType, &nData);
-        }))
-    {
-        return SCRIPT_STOPPED;
-    }
-    return PushSDOResult(L, nResult, nType, nData);
+        },
+        [&] { return PushSDOResult(L, nResult, nType, nData); });
 }
 
 int DoSDOWrite(lua_State* L)
 {
-    CLuaScriptCall oCall(L, SYNTAX_SDO_WRITE);
     int32_t nHandle = 0;
     uint8_t nNode = 0;
     uint8_t nWriteType = 0;
@@ -439,100 +380,98 @@ int DoSDOWrite(lua_State* L)
     uint8_t nSubindex = 0;
     int32_t nTimeout = 0;
     uint32_t nWriteData = 0;
-    if (!(oCall.Count(7, 7) && ReadSDOHead(oCall, nHandle, nNode, &nWriteType, nIndex, nSubindex, nTimeout) &&
-          oCall.UInt(nWriteData)))
-    {
-        return oCall.SyntaxError();
-    }
     int32_t nResult = 0;
     uint8_t nType = 0;
     uint32_t nData = 0;
-    if (!UnderCANopenLock(oCall, [&] {
+    return CallCANopen(
+        L, SYNTAX_SDO_WRITE,
+        [&](CLuaScriptCall& oCall) {
+            return oCall.Count(7, 7) &&
+                   ReadSDOHead(oCall, nHandle, nNode, &nWriteType, nIndex, nSubindex, nTimeout) &&
+                   oCall.UInt(nWriteData);
+        },
+        [&] {
             nResult = CANopenSendSDOWrite(nHandle, nNode, nWriteType, static_cast<uint16_t>(nIndex), nSubindex,
                                           static_cast<uint16_t>(nTimeout), nWriteData, &nType, &nData);
-        }))
-    {
-        return SCRIPT_STOPPED;
-    }
-    return PushSDOResult(L, nResult, nType, nData);
+        },
+        [&] { return PushSDOResult(L, nResult, nType, nData); });
 }
 
 int DoSDOReadBlock(lua_State* L)
 {
-    CLuaScriptCall oCall(L, SYNTAX_SDO_READ_BLOCK);
     int32_t nHandle = 0;
     uint8_t nNode = 0;
     int32_t nIndex = 0;
     uint8_t nSubindex = 0;
     int32_t nTimeout = 0;
     uint32_t nReadLength = 0;
-    if (!(oCall.Count(6, 6) && ReadSDOHead(oCall, nHandle, nNode, nullptr, nIndex, nSubindex, nTimeout) &&
-          oCall.UIntMax(nReadLength, MAX_16_BIT)))
-    {
-        return oCall.SyntaxError();
-    }
-    auto* pBuffer = static_cast<uint8_t*>(lua_newuserdata(L, nReadLength > 0 ? nReadLength : 1));
+    uint8_t* pBuffer = nullptr;
+    int nBufferRef = LUA_NOREF;
     int32_t nResult = 0;
     uint8_t nType = 0;
     uint16_t nLength = 0;
-    if (!UnderCANopenLock(oCall, [&] {
+    return CallCANopen(
+        L, SYNTAX_SDO_READ_BLOCK,
+        [&](CLuaScriptCall& oCall) {
+            if (!(oCall.Count(6, 6) && ReadSDOHead(oCall, nHandle, nNode, nullptr, nIndex, nSubindex, nTimeout) &&
+                  oCall.UIntMax(nReadLength, MAX_16_BIT)))
+            {
+                return false;
+            }
+            // Held by the registry until the results are made (the stack is cleared before).
+            pBuffer = NewBuffer(L, nReadLength);
+            nBufferRef = luaL_ref(L, LUA_REGISTRYINDEX);
+            return true;
+        },
+        [&] {
             nResult = CANopenSendSDOReadBlock(nHandle, nNode, static_cast<uint16_t>(nIndex), nSubindex,
                                               static_cast<uint16_t>(nTimeout), static_cast<uint16_t>(nReadLength),
                                               &nType, &nLength, pBuffer);
-        }))
-    {
-        return SCRIPT_STOPPED;
-    }
-    if (nResult != 0)
-    {
-        nType = 0;
-        nLength = 0;
-    }
-    // The table is made while the buffer is still on the stack (and alive).
-    PushByteTable(L, pBuffer, nLength);
-    lua_replace(L, 1);
-    lua_settop(L, 1);
-    PushSigned(L, nResult);
-    lua_insert(L, 1);
-    PushSigned(L, nType);
-    lua_insert(L, 2);
-    PushSigned(L, nLength);
-    lua_insert(L, 3);
-    return 4;
+        },
+        [&] {
+            if (nResult != 0)
+            {
+                nType = 0;
+                nLength = 0;
+            }
+            PushSigned(L, nResult);
+            PushSigned(L, nType);
+            PushSigned(L, nLength);
+            PushByteTable(L, pBuffer, nLength);
+            luaL_unref(L, LUA_REGISTRYINDEX, nBufferRef);
+            return 4;
+        });
 }
-
 int DoSDOWriteBlock(lua_State* L)
 {
-    CLuaScriptCall oCall(L, SYNTAX_SDO_WRITE_BLOCK);
     int32_t nHandle = 0;
     uint8_t nNode = 0;
     int32_t nIndex = 0;
     uint8_t nSubindex = 0;
     int32_t nTimeout = 0;
     int32_t nWriteLength = 0;
-    if (!(oCall.Count(7, 7) && ReadSDOHead(oCall, nHandle, nNode, nullptr, nIndex, nSubindex, nTimeout) &&
-          oCall.IntRange(nWriteLength, 0, MAX_BLOCK_WRITE)))
-    {
-        return oCall.SyntaxError();
-    }
-    auto* pBuffer = static_cast<uint8_t*>(lua_newuserdata(L, nWriteLength > 0 ? size_t(nWriteLength) : 1));
-    std::memset(pBuffer, 0, nWriteLength > 0 ? size_t(nWriteLength) : 1);
-    if (!oCall.ByteTable(pBuffer, static_cast<uint32_t>(nWriteLength)))
-    {
-        return oCall.SyntaxError();
-    }
+    uint8_t* pBuffer = nullptr;
     int32_t nResult = 0;
     uint8_t nType = 0;
     uint32_t nData = 0;
-    if (!UnderCANopenLock(oCall, [&] {
+    return CallCANopen(
+        L, SYNTAX_SDO_WRITE_BLOCK,
+        [&](CLuaScriptCall& oCall) {
+            if (!(oCall.Count(7, 7) && ReadSDOHead(oCall, nHandle, nNode, nullptr, nIndex, nSubindex, nTimeout) &&
+                  oCall.IntRange(nWriteLength, 0, MAX_BLOCK_WRITE)))
+            {
+                return false;
+            }
+            // On the stack until the stack is cleared after the call.
+            pBuffer = NewBuffer(L, static_cast<uint32_t>(nWriteLength));
+            return oCall.ByteTable(pBuffer, static_cast<uint32_t>(nWriteLength));
+        },
+        [&] {
             nResult = CANopenSendSDOWriteBlock(nHandle, nNode, static_cast<uint16_t>(nIndex), nSubindex,
                                                static_cast<uint16_t>(nTimeout), static_cast<uint16_t>(nWriteLength),
                                                pBuffer, &nType, &nData);
-        }))
-    {
-        return SCRIPT_STOPPED;
-    }
-    return PushSDOResult(L, nResult, nType, nData);
+        },
+        [&] { return PushSDOResult(L, nResult, nType, nData); });
 }
 }  // namespace
 

@@ -4,7 +4,10 @@
 
 #include <cstdint>
 
+#include <climits>
+
 #include "luamessagelist.h"
+#include "luascriptcall.h"
 #include "luascriptcontext.h"
 
 // The last count made (see CLuaMessageList::TakeMessage): when it is greater
@@ -22,4 +25,25 @@ int32_t TakeOrWait(lua_State* L, CLuaMessageList<TRecord>& oList, CLudEvent& oEv
     }
     oEvent.Reset();
     return nCount;
+}
+
+// The getters' shape: Handle and Timeout (-1: no limit), the take or the wait
+// under the lock, then fnPush(last count, record) pushes the results onto
+// the cleared stack and returns their count.
+template <class TRecord, class FPush>
+int CallGetter(lua_State* L, const char* pszSyntax, CLuaScriptMutex& oMutex, CLuaMessageList<TRecord>& oList,
+               CLudEvent& oEvent, FPush fnPush)
+{
+    int32_t nHandle = 0;
+    int32_t nTimeout = 0;
+    TRecord oRecord;
+    int32_t nCount = -1;
+    return CallLocked(
+        L, pszSyntax, oMutex,
+        [&](CLuaScriptCall& oCall) {
+            return oCall.Count(2, 2) && oCall.Int(nHandle) &&
+                   oCall.IntRange(nTimeout, SCRIPT_WAIT_FOREVER, INT32_MAX);
+        },
+        [&] { nCount = TakeOrWait(L, oList, oEvent, nHandle, nTimeout, oRecord); },
+        [&] { return fnPush(nCount, oRecord); });
 }

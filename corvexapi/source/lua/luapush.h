@@ -28,11 +28,3 @@ inline void PushByteTable(lua_State* L, const uint8_t* pData, int32_t nLength)
         lua_rawseti(L, -2, i + 1);
     }
 }
-
-// Clears the stack and pushes the one result code.
-inline int PushResultCode(lua_State* L, int32_t nResult)
-{
-    lua_settop(L, 0);
-    lua_pushnumber(L, nResult);
-    return 1;
-}

@@ -20,7 +20,9 @@ extern "C" {
 }
 
 #include "luaargcheck.h"
+#include "luapush.h"
 #include "luascriptcontext.h"
+#include "luascriptmutex.h"
 
 // A body's answer when the script's stop request ended it.
 constexpr int SCRIPT_STOPPED = -1;
@@ -87,3 +89,36 @@ private:
     int m_nNext = 1;
     int32_t m_nCode = LUA_ARG_OK;
 };
+
+// The shape of the gateway functions: fnRead(call) reads the arguments (a
+// wrong call answers with the syntax text), fnCall runs under the lock, and
+// fnPush pushes the results onto the cleared stack and returns their count.
+template <class FRead, class FCall, class FPush>
+int CallLocked(lua_State* L, const char* pszSyntax, CLuaScriptMutex& oMutex, FRead fnRead, FCall fnCall,
+               FPush fnPush)
+{
+    CLuaScriptCall oCall(L, pszSyntax);
+    if (!fnRead(oCall))
+    {
+        return oCall.SyntaxError();
+    }
+    if (!RunLocked(oMutex, oCall.Context(), fnCall))
+    {
+        return SCRIPT_STOPPED;
+    }
+    lua_settop(L, 0);
+    return fnPush();
+}
+
+// As CallLocked for the functions whose one result is fnCall's result code.
+template <class FRead, class FCall>
+int CallForResultCode(lua_State* L, const char* pszSyntax, CLuaScriptMutex& oMutex, FRead fnRead, FCall fnCall)
+{
+    int32_t nResult = 0;
+    return CallLocked(
+        L, pszSyntax, oMutex, fnRead, [&] { nResult = fnCall(); },
+        [&] {
+            PushSigned(L, nResult);
+            return 1;
+        });
+}
