@@ -57,9 +57,32 @@ FXint LudColorItem::hitItem(const FXList* list, FXint x, FXint y) const
     return CColorItemMetrics::Hit(x, y, label.empty(), font->getFontHeight(), font->getTextWidth(label));
 }
 
+void LudColorItem::setText(const FXString& strText)
+{
+    FXListItem::setText(strText);
+    m_nTextWidth = -1;
+}
+
+void LudColorItem::SetLine(const FXchar* pszText, FXint nLength, FXColor nColor)
+{
+    label.assign(pszText, nLength);
+    m_nColor = nColor;
+    m_nTextWidth = -1;
+}
+
 FXint LudColorItem::getWidth(const FXList* list) const
 {
-    return CColorItemMetrics::Width(label.empty(), label.empty() ? 0 : list->getFont()->getTextWidth(label));
+    if (label.empty())
+    {
+        return CColorItemMetrics::Width(true, 0);
+    }
+    const FXFont* poFont = list->getFont();
+    if (m_nTextWidth < 0 || m_poMeasuredFont != poFont)
+    {
+        m_nTextWidth = poFont->getTextWidth(label);
+        m_poMeasuredFont = poFont;
+    }
+    return CColorItemMetrics::Width(false, m_nTextWidth);
 }
 
 FXint LudColorItem::getHeight(const FXList* list) const
@@ -113,6 +136,97 @@ FXint LudColorList::fillItems(const FXchar** ppszTexts, const FXColor* pnColors,
         appendItem(ppszTexts[nAdded], pnColors != nullptr ? pnColors[nAdded] : DEFAULT_ITEM_COLOR, ptr, notify);
     }
     return nAdded;
+}
+
+LudColorItem* LudColorList::MakeItem(const LudColorRow& oRow, FXListItem** ppoReuse, FXint& nReuse)
+{
+    while (nReuse > 0)
+    {
+        FXListItem* poItem = ppoReuse[--nReuse];
+        LudColorItem* poColorItem = dynamic_cast<LudColorItem*>(poItem);
+        if (poColorItem == nullptr)
+        {
+            delete poItem;
+            continue;
+        }
+        poColorItem->setSelected(FALSE);
+        poColorItem->setFocus(FALSE);
+        poColorItem->setEnabled(TRUE);
+        poColorItem->SetLine(oRow.m_pszText, oRow.m_nLength, oRow.m_nColor);
+        return poColorItem;
+    }
+    LudColorItem* poItem = LUD_NEW LudColorItem(FXString::null, oRow.m_nColor);
+    poItem->SetLine(oRow.m_pszText, oRow.m_nLength, oRow.m_nColor);
+    return poItem;
+}
+
+FXint LudColorList::PrependRows(const LudColorRow* paoRows, FXint nCount, FXint nMaxItems)
+{
+    if (nMaxItems < 0)
+    {
+        nMaxItems = 0;
+    }
+    if (paoRows == nullptr || nCount < 0)
+    {
+        nCount = 0;
+    }
+    const FXint nNew = nCount < nMaxItems ? nCount : nMaxItems;
+    const FXint nOld = items.no();
+    const FXint nKeep = nMaxItems - nNew < nOld ? nMaxItems - nNew : nOld;
+    if (nNew == 0 && nKeep == nOld)
+    {
+        return nOld;
+    }
+    // The items that fall off the bottom, [nKeep, nOld), are reused from
+    // the end; those left over are deleted.
+    FXListItem** ppoDropped = items.data() + nKeep;
+    FXint nReuse = nOld - nKeep;
+    m_oNewItems.resize(static_cast<size_t>(nNew));
+    for (FXint i = 0; i < nNew; ++i)
+    {
+        m_oNewItems[static_cast<size_t>(i)] = MakeItem(paoRows[i], ppoDropped, nReuse);
+    }
+    for (FXint i = 0; i < nReuse; ++i)
+    {
+        delete ppoDropped[i];
+    }
+    items.no(nKeep);
+    if (nNew > 0)
+    {
+        items.insert(0, reinterpret_cast<FXObject**>(m_oNewItems.data()), nNew);
+    }
+    // Positions of kept items move down by nNew; those of removed ones end.
+    for (FXint* pnIndex : {&anchor, &current, &extent, &cursor, &viewable})
+    {
+        if (*pnIndex >= nKeep)
+        {
+            *pnIndex = -1;
+        }
+        else if (*pnIndex >= 0)
+        {
+            *pnIndex += nNew;
+        }
+    }
+    recalc();
+    return items.no();
+}
+
+void LudColorList::SetRow(FXint nIndex, const FXchar* pszText, FXint nLength, FXColor nColor)
+{
+    if (nIndex < 0 || nIndex >= items.no())
+    {
+        fxerror("%s::SetRow: index out of range.\n", getClassName());
+    }
+    LudColorItem* pItem = dynamic_cast<LudColorItem*>(items[nIndex]);
+    if (pItem != nullptr)
+    {
+        pItem->SetLine(pszText, nLength, nColor);
+    }
+    else
+    {
+        items[nIndex]->setText(FXString(pszText, nLength));
+    }
+    recalc();
 }
 
 void LudColorList::setItemColor(FXint nIndex, FXColor nColor)
