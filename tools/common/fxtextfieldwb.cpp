@@ -65,6 +65,10 @@ long FXTextFieldWB::onVerify(FXObject* sender, FXSelector sel, void* ptr)
     {
         return FXTextField::onVerify(sender, sel, ptr);
     }
-    const char* pszProposed = static_cast<const char*>(ptr);
-    return CNumberFieldText::IsAcceptable(pszProposed != nullptr ? pszProposed : "", m_nBase) ? 0 : 1;
+    const std::string strProposed = ptr != nullptr ? static_cast<const char*>(ptr) : "";
+    if (m_bLimited)
+    {
+        return CNumberFieldText::IsWithinLimit(strProposed, m_nBase, m_nLimit) ? 0 : 1;
+    }
+    return CNumberFieldText::IsAcceptable(strProposed, m_nBase) ? 0 : 1;
 }

@@ -1,5 +1,7 @@
 // Text field for integers in base 16 ("0x..." shown) or base 10, which
-// refuses typed text that is no number of its base.
+// refuses typed text that is no number of its base; with a limit, also any
+// sign, blank or value above the limit (fields of unsigned registers and
+// counts, whose value must not wrap into something else).
 #pragma once
 
 #include <fx.h>
@@ -21,6 +23,12 @@ public:
 
     void SetBase(int32_t nBase) { m_nBase = nBase; }
     int32_t GetBase() const { return m_nBase; }
+    // From now on an integer field takes only unsigned values up to nMax.
+    void SetLimit(uint32_t nMax)
+    {
+        m_bLimited = true;
+        m_nLimit = nMax;
+    }
 
     long onCmdSetIntValue(FX::FXObject*, FX::FXSelector, void*);
     long onCmdSetRealValue(FX::FXObject*, FX::FXSelector, void*);
@@ -30,4 +38,6 @@ public:
 
 private:
     int32_t m_nBase = 16;
+    bool m_bLimited = false;
+    uint32_t m_nLimit = 0;
 };

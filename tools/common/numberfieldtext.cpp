@@ -114,3 +114,31 @@ bool CNumberFieldText::IsAcceptable(const std::string& strText, int32_t& nBase)
     }
     return i == strText.size();
 }
+
+bool CNumberFieldText::IsWithinLimit(const std::string& strText, int32_t& nBase, uint32_t nMax)
+{
+    if (nBase != 16)
+    {
+        nBase = 10;
+    }
+    size_t i = 0;
+    if (nBase == 16 && strText.size() >= 2 && strText[0] == '0' && (strText[1] == 'x' || strText[1] == 'X'))
+    {
+        i = 2;
+    }
+    uint64_t nValue = 0;
+    for (; i < strText.size(); ++i)
+    {
+        const int nDigit = DigitValue(strText[i], nBase);
+        if (nDigit < 0)
+        {
+            return false;
+        }
+        nValue = nValue * static_cast<uint64_t>(nBase) + static_cast<uint64_t>(nDigit);
+        if (nValue > nMax)
+        {
+            return false;
+        }
+    }
+    return true;
+}

@@ -27,6 +27,12 @@ public:
     // sign and a lone "0x" are accepted, so that typing can start.
     static bool IsAcceptable(const std::string& strText, int32_t& nBase);
 
+    // Check of a proposed text of a field with an upper limit: nothing but
+    // the digits of the base (in base 16 after an optional "0x"/"0X"), no
+    // sign, no blanks, and a value not above nMax. A base other than 16 is set
+    // to 10 first. An empty text and a lone "0x" are accepted.
+    static bool IsWithinLimit(const std::string& strText, int32_t& nBase, uint32_t nMax);
+
 private:
     static uint32_t ParseMagnitude(const std::string& strText, int32_t nBase, bool& bNegative);
 };

@@ -14,32 +14,16 @@
 #include "mainframe.h"
 #include "optionwindow.h"
 #include "tempdir.h"
+#include "testapplication.h"
 #include "translation.h"
 
 using namespace FX;
 
 namespace
 {
-// One application per process, with a HOME of its own; null without a display.
 CBusvaneApp* App()
 {
-    static CTempDir s_oHome;
-    static CBusvaneApp* s_poApp = [] {
-        setenv("HOME", s_oHome.Path().c_str(), 1);
-        CBusvaneApp* poApp = new CBusvaneApp;
-        static int s_nArgc = 1;
-        static char s_szName[] = "mainframe_test";
-        static char* s_apszArgv[] = {s_szName, nullptr};
-        poApp->init(s_nArgc, s_apszArgv, false);
-        if (!poApp->openDisplay())
-        {
-            return static_cast<CBusvaneApp*>(nullptr);
-        }
-        poApp->ReadSettings();
-        poApp->create();
-        return poApp;
-    }();
-    return s_poApp;
+    return TestApplication();
 }
 
 // Stands in for a message window: enables the connection commands and records them.

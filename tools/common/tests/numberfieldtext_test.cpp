@@ -107,4 +107,36 @@ TEST(NumberFieldCheck, BaseOtherThan16BecomesDecimalAtTheFirstCheck)
     CNumberFieldText::IsAcceptable("zz", nBase);
     EXPECT_EQ(nBase, 16);
 }
+
+struct LimitCase
+{
+    const char* pszText;
+    int32_t nBase;
+    uint32_t nMax;
+    bool bAccepted;
+};
+
+const LimitCase kLimitCases[] = {
+    {"0xff", 16, 0xFF, true},        {"0x100", 16, 0xFF, false},  {"0x0ff", 16, 0xFF, true},
+    {"FF", 16, 0xFF, true},          {"0X1c", 16, 0xFF, true},    {"", 16, 0xFF, true},
+    {"0x", 16, 0xFF, true},          {"-1", 16, 0xFF, false},     {"+1", 16, 0xFF, false},
+    {" 1", 16, 0xFF, false},         {"0x1g", 16, 0xFF, false},   {"0xffffffff", 16, 0xFFFFFFFF, true},
+    {"0x100000000", 16, 0xFFFFFFFF, false},                       {"0x00000000ffffffff", 16, 0xFFFFFFFF, true},
+    {"65535", 10, 65535, true},      {"65536", 10, 65535, false}, {"0", 10, 65535, true},
+    {"", 10, 65535, true},           {"12a", 10, 65535, false},   {"-0", 10, 65535, false},
+    {"1 ", 10, 65535, false},        {"0x1", 10, 65535, false},   {"99999999999999999999", 10, 65535, false},
+};
+
+TEST(NumberFieldCheck, LimitedFieldTakesOnlyDigitsUpToItsLimit)
+{
+    for (const LimitCase& c : kLimitCases)
+    {
+        int32_t nBase = c.nBase;
+        EXPECT_EQ(CNumberFieldText::IsWithinLimit(c.pszText, nBase, c.nMax), c.bAccepted)
+            << "\"" << c.pszText << "\" base " << c.nBase << " max " << c.nMax;
+    }
+    int32_t nBase = 8;
+    EXPECT_TRUE(CNumberFieldText::IsWithinLimit("9", nBase, 10));
+    EXPECT_EQ(nBase, 10);
+}
 }

@@ -99,6 +99,18 @@ TEST(TextFieldWB, IntegerFieldRefusesTextsOfAnotherBase)
     EXPECT_EQ(oField->GetBase(), 10);
 }
 
+TEST(TextFieldWB, LimitedFieldRefusesSignsAndValuesAboveTheLimit)
+{
+    Owned<FXTextFieldWB> oField{new FXTextFieldWB(Parent(), 4, nullptr, 0, TEXTFIELD_INTEGER)};
+    oField->SetLimit(0xFF);
+    EXPECT_EQ(oField->handle(nullptr, FXSEL(SEL_VERIFY, 0), const_cast<char*>("0xff")), 0);
+    EXPECT_EQ(oField->handle(nullptr, FXSEL(SEL_VERIFY, 0), const_cast<char*>("0x100")), 1);
+    EXPECT_EQ(oField->handle(nullptr, FXSEL(SEL_VERIFY, 0), const_cast<char*>("-0x1")), 1);
+    oField->SetBase(10);
+    EXPECT_EQ(oField->handle(nullptr, FXSEL(SEL_VERIFY, 0), const_cast<char*>("255")), 0);
+    EXPECT_EQ(oField->handle(nullptr, FXSEL(SEL_VERIFY, 0), const_cast<char*>("256")), 1);
+}
+
 TEST(TextFieldWB, PlainFieldKeepsTheToolkitCheck)
 {
     Owned<FXTextFieldWB> oField{new FXTextFieldWB(Parent(), 10)};
