@@ -61,10 +61,23 @@ long ResidentKiB()
     return -1;
 }
 
+// The list font of the main window.
+FXFont* ListFont()
+{
+    static FXFont* s_poFont = [] {
+        FXFont* poFont = new FXFont(Client()->getApp(), "courier", 10, FXFont::Bold, FXFont::Straight,
+                                    FONTENCODING_DEFAULT, FXFont::NonExpanded);
+        poFont->create();
+        return poFont;
+    }();
+    return s_poFont;
+}
+
 template <class TWindow>
 TWindow* NewWindow(CCANDevice* poDevice)
 {
     TWindow* poWindow = new TWindow(poDevice, Client(), nullptr, nullptr);
+    poWindow->SetListFont(ListFont());
     poWindow->create();
     poWindow->show();
     return poWindow;

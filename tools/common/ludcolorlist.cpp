@@ -79,10 +79,40 @@ FXint LudColorItem::getWidth(const FXList* list) const
     const FXFont* poFont = list->getFont();
     if (m_nTextWidth < 0 || m_poMeasuredFont != poFont)
     {
-        m_nTextWidth = poFont->getTextWidth(label);
+        m_nTextWidth = MeasureText(poFont, label);
         m_poMeasuredFont = poFont;
     }
     return CColorItemMetrics::Width(false, m_nTextWidth);
+}
+
+FXint LudColorItem::MeasureText(const FXFont* poFont, const FXString& strText)
+{
+    // In a fixed-pitch font an ASCII text is as wide as its length in
+    // characters: the telegram lines are measured without the font library
+    // (measuring 10,000 new lines was most of a refresh).
+    static const FXFont* s_poFont = nullptr;
+    static FXint s_nFontHeight = -1;
+    static FXint s_nCharWidth = 0;
+    if (poFont != s_poFont || poFont->getFontHeight() != s_nFontHeight)
+    {
+        s_poFont = poFont;
+        s_nFontHeight = poFont->getFontHeight();
+        s_nCharWidth = poFont->isFontMono() ? poFont->getTextWidth("0", 1) : 0;
+    }
+    if (s_nCharWidth > 0)
+    {
+        const FXint nLength = strText.length();
+        FXint i = 0;
+        while (i < nLength && static_cast<unsigned char>(strText[i]) < 0x80)
+        {
+            ++i;
+        }
+        if (i == nLength)
+        {
+            return nLength * s_nCharWidth;
+        }
+    }
+    return poFont->getTextWidth(strText);
 }
 
 FXint LudColorItem::getHeight(const FXList* list) const

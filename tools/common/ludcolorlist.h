@@ -35,6 +35,9 @@ public:
     void setColor(FX::FXColor nColor) { m_nColor = nColor; }
     FX::FXColor getColor() const { return m_nColor; }
 
+    // The text's width in the font (GUI thread).
+    static FX::FXint MeasureText(const FX::FXFont* poFont, const FX::FXString& strText);
+
 private:
     FX::FXColor m_nColor = 0;
     // The text width measured with m_poMeasuredFont; -1: not measured.
