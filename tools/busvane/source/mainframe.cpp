@@ -6,6 +6,7 @@
 #include "candevice.h"
 #include "connectioncommands.h"
 #include "connectwindow.h"
+#include "digitalwindow.h"
 #include "fxmdiclientex.h"
 #include "ludnew.h"
 #include "messagewindow.h"
@@ -303,6 +304,7 @@ long CMainFrame::onCmdOptions(FXObject*, FXSelector, void*)
 
 long CMainFrame::onCmdDigitalIO(FXObject*, FXSelector, void*)
 {
-    // The digital I/O dialog comes with its own gateway client.
+    CDigitalWindow oDialog(this);
+    oDialog.execute(PLACEMENT_OWNER);
     return 1;
 }
