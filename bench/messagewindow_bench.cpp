@@ -9,8 +9,6 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstdio>
-#include <fstream>
 #include <string>
 #include <thread>
 
@@ -20,6 +18,7 @@
 #include "ludcolorlist.h"
 #include "messagewindow.h"
 #include "messagewindowlastvalue.h"
+#include "residentmemory.h"
 
 using namespace FX;
 
@@ -45,20 +44,6 @@ FXMDIClient* Client()
         return poClient;
     }();
     return s_poClient;
-}
-
-long ResidentKiB()
-{
-    std::ifstream oStatus("/proc/self/status");
-    std::string strLine;
-    while (std::getline(oStatus, strLine))
-    {
-        if (strLine.rfind("VmRSS:", 0) == 0)
-        {
-            return std::stol(strLine.substr(6));
-        }
-    }
-    return -1;
 }
 
 // The list font of the main window.

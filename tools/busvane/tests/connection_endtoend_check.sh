@@ -26,38 +26,21 @@ cleanup() {
 }
 trap cleanup EXIT
 
+simlog="$home/sim.txt"
+
 fail() {
   echo "FAILED: $*" >&2
-  for f in out.txt sim.txt; do
-    [ -f "$home/$f" ] && { echo "--- $f" >&2; tail -n 40 "$home/$f" >&2; }
+  for f in "$home/out.txt" "$simlog"; do
+    [ -f "$f" ] && { echo "--- $f" >&2; tail -n 40 "$f" >&2; }
   done
   exit 1
 }
 
-wait_window() {  # wait_window <title> <seconds>; prints the id
-  local deadline=$((SECONDS + $2)) id
-  while [ $SECONDS -lt $deadline ]; do
-    id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1 || true)
-    if [ -n "$id" ]; then echo "$id"; return 0; fi
-    kill -0 "$pid" 2>/dev/null || return 1
-    sleep 0.1
-  done
-  return 1
-}
-
-wait_log() {  # wait_log <pattern> <seconds>: a line of the gateway's log matches
-  local deadline=$((SECONDS + $2))
-  while [ $SECONDS -lt $deadline ]; do
-    grep -qE "$1" "$home/sim.txt" && return 0
-    kill -0 "$pid" 2>/dev/null || return 1
-    sleep 0.1
-  done
-  return 1
-}
+. "$(dirname "$0")/xwindows.sh"
 
 # The command words client n sent, in order, one per line.
 requests_of() {  # requests_of <client>
-  sed -n "s/^\[5001\] client $1: 0x\([0-9a-f]*\) .*/\1/p" "$home/sim.txt"
+  sed -n "s/^\[5001\] client $1: 0x\([0-9a-f]*\) .*/\1/p" "$simlog"
 }
 
 # Ctrl+N, then Return on the connection dialog (Accept is its default button).
@@ -77,13 +60,9 @@ new_connection() {  # new_connection <client number the gateway will give it>
 }
 
 "$sim" --address "$address" --port 5001 --bus-rate 20000 --bus-length any --bus-canopen-every 500 \
-  >"$home/sim.txt" 2>&1 &
+  >"$simlog" 2>&1 &
 sim_pid=$!
-for _ in $(seq 200); do
-  grep -q running "$home/sim.txt" && break
-  kill -0 "$sim_pid" 2>/dev/null || fail "the stand-in gateway did not start"
-  sleep 0.1
-done
+wait_log 'corvexsim: running' 30 || fail "the stand-in gateway did not start"
 
 mkdir -p "$home/.foxrc/Ludrafen GmbH"
 printf '[SETTINGS]\nipaddress=%s\n' "$address" >"$home/.foxrc/Ludrafen GmbH/Busvane"
@@ -113,13 +92,7 @@ new_connection 2
 sleep 2
 xdotool windowfocus --sync "$main"
 xdotool key ctrl+q
-deadline=$((SECONDS + 60))
-while kill -0 "$pid" 2>/dev/null; do
-  [ $SECONDS -lt $deadline ] || fail "the program did not end within 60 s"
-  sleep 0.1
-done
-set +e; wait "$pid"; status=$?; set -e
-pid=""
+wait_exit 60
 [ "$status" -eq 0 ] || fail "exit code $status after Ctrl+Q"
 grep -q 'Sanitizer' "$home/out.txt" && fail "sanitizer report"
 wait_log '^\[5001\] client 2 disconnected' 10 || fail "connection 2 still open after quitting"

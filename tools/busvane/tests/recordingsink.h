@@ -2,12 +2,11 @@
 // with waits that poll against a deadline.
 #pragma once
 
-#include <chrono>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "../../../basekit/tests/pollwait.h"
 #include "messagelinesink.h"
 
 class CRecordingSink : public CMessageLineSink
@@ -53,16 +52,7 @@ public:
     template <class F>
     static bool WaitUntil(F fnCondition, int nMilliseconds = WAIT_MS)
     {
-        const auto oDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(nMilliseconds);
-        while (!fnCondition())
-        {
-            if (std::chrono::steady_clock::now() > oDeadline)
-            {
-                return false;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return true;
+        return pollwait::WaitUntil(fnCondition, nMilliseconds);
     }
 
 private:
