@@ -10,6 +10,9 @@ namespace CANTest
 {
 using hexbytes::Bytes;
 using hexbytes::Hex;
+using ::WaitUntil;
+// The deadline of the CAN tests: the test support's.
+constexpr uint32_t WAIT_MS = TEST_WAIT_MS;
 
 // A reply handler that answers with fixed bytes after the return byte.
 inline FCorvexSimHandler Answer(const std::string& strData, uint8_t nReturn = 0)

@@ -15,7 +15,8 @@
 // - The gateway's clock is the computer's clock plus the offset that
 //   SET_TIME set; time stamps (of confirmed writes and of data indications
 //   while TimestampOn is on) come from it.
-// - Requests too short for their command are answered with 0xFF.
+// - Requests too short for their command are answered with 0xFF by the
+//   handler table (corvexsimmemberhandlers.h) before a handler runs.
 #pragma once
 
 #include <array>
@@ -31,6 +32,7 @@
 #include "corvexsim.h"
 #include "corvexsimcanopen.h"
 #include "corvexsimcantraffic.h"
+#include "corvexsimmemberhandlers.h"
 #include "ludtrace.h"
 
 // One CAN frame on the bus, or one written by a client.
@@ -114,6 +116,8 @@ public:
     };
 
     static constexpr size_t FILTER_COUNT = 8;
+    // Return byte of SET_GLOBALS with a baud rate the gateway refuses ("CAN no valid baudrate").
+    static constexpr uint8_t RETURN_INVALID_BAUDRATE = 0x24;
     // Written frames kept for inspection (the oldest go first).
     static constexpr size_t WRITTEN_CAPACITY = 100000;
 
@@ -138,6 +142,9 @@ public:
     CCorvexSimCANGlobals GetGlobals() const;
     void SetGlobals(const CCorvexSimCANGlobals& oGlobals);
     CFilterTable GetFilters() const;
+    // SET_GLOBALS with one of these baud rates is answered with
+    // RETURN_INVALID_BAUDRATE and changes nothing.
+    void SetRefusedBaudrates(const std::vector<uint32_t>& oBaudrates);
     CCorvexSimCANPower GetPower() const;
     void SetPower(const CCorvexSimCANPower& oPower);
     void GetTarpa(uint8_t& nInterval, uint16_t& nIDStart, uint16_t& nIDEnd) const;
@@ -180,7 +187,9 @@ public:
 
 private:
     friend class CCorvexSimCANTrafficThread;
+    using CHandler = CCorvexSimMemberHandler<CCorvexSimCAN>;
 
+    static const std::vector<CHandler>& Handlers();
     void InstallHandlers();
     void OnWrite(const CCorvexSimRequest& oRequest, CCorvexSimReply& oReply);
     void OnSetConfig(const CCorvexSimRequest& oRequest, CCorvexSimReply& oReply);
@@ -213,6 +222,7 @@ private:
     bool m_bMonitor = false;
     CCorvexSimCANGlobals m_oGlobals;
     CFilterTable m_oFilters{};
+    std::vector<uint32_t> m_oRefusedBaudrates;
     CCorvexSimCANPower m_oPower;
     uint8_t m_nTarpaInterval = 0;
     uint16_t m_nTarpaIDStart = 0;
