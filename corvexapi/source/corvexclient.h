@@ -158,6 +158,9 @@ protected:
     int32_t Request(uint16_t nBase, const void* pPayload, size_t nLength,
                     std::unique_ptr<CGatewayTelegram>& poConfirmation, const int32_t* pnWaitTime = nullptr);
     std::string GetAddressText() const { return m_oTCPIPConnection.GetIPAddress(); }
+    // For a client that serves more than one device type; called in the
+    // requesting thread between requests, never while one is under way.
+    void ChangeDeviceType(int32_t nDeviceType) { m_nDeviceType = nDeviceType; }
 
     CClassTrace m_oTrace;
 

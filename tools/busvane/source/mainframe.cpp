@@ -4,6 +4,7 @@
 #include "busvaneapp.h"
 #include "busvaneicons.h"
 #include "connectioncommands.h"
+#include "digitalwindow.h"
 #include "fxmdiclientex.h"
 #include "ludnew.h"
 #include "optionwindow.h"
@@ -274,6 +275,7 @@ long CMainFrame::onCmdOptions(FXObject*, FXSelector, void*)
 
 long CMainFrame::onCmdDigitalIO(FXObject*, FXSelector, void*)
 {
-    // The digital I/O dialog comes with its own gateway client.
+    CDigitalWindow oDialog(this);
+    oDialog.execute(PLACEMENT_OWNER);
     return 1;
 }

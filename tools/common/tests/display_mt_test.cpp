@@ -10,6 +10,7 @@
 
 #include "fxmessagechannel.h"
 #include "ludcolorlist.h"
+#include "testdisplay.h"
 
 using namespace FX;
 
@@ -20,16 +21,7 @@ FXApp* DisplayApp()
 {
     static FXApp* s_poApp = [] {
         FXApp* poApp = new FXApp("display_test", "Ludrafen GmbH");
-        static int s_nArgc = 1;
-        static char s_szName[] = "display_test";
-        static char* s_apszArgv[] = {s_szName, nullptr};
-        poApp->init(s_nArgc, s_apszArgv, false);
-        if (!poApp->openDisplay())
-        {
-            return static_cast<FXApp*>(nullptr);
-        }
-        poApp->create();
-        return poApp;
+        return OpenTestDisplay(poApp, "display_test") ? poApp : nullptr;
     }();
     return s_poApp;
 }
