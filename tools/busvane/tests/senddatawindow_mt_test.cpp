@@ -33,14 +33,7 @@ struct SendDataWindowTest : SendDialogTest
     }
     static CSendDataValues& Values() { return CSendDataWindow::Values(); }
 
-    CSendDataWindow* Dialog()
-    {
-        Show();
-        poDialog.reset(new CSendDataWindow(poWindow, &oDevice));
-        poDialog->create();
-        Refresh();
-        return poDialog.get();
-    }
+    CSendDataWindow* Dialog() { return MakeDialog(poDialog); }
     void PressSend() { Command(poDialog.get(), CSendDataWindow::ID_SEND); }
     static void SetData(const char* pszHex)
     {

@@ -59,14 +59,7 @@ struct SendCANopenTest : SendDialogTest
     }
     static CSendDataValuesCANopen& Values() { return CSendDataWindowCANOpen::Values(); }
 
-    CSendDataWindowCANOpen* Dialog()
-    {
-        Show();
-        poDialog.reset(new CSendDataWindowCANOpen(poWindow, &oDevice));
-        poDialog->create();
-        Refresh();
-        return poDialog.get();
-    }
+    CSendDataWindowCANOpen* Dialog() { return MakeDialog(poDialog); }
     void PressSend() { Command(poDialog.get(), CSendDataWindowCANOpen::ID_SEND); }
     // "1" for each enabled data field, byte 0 first.
     std::string EnabledData() const

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -33,6 +34,17 @@ struct SendDialogTest : PanelTest
         oDevice.Init(pszAddress, oSim.GetPort(), CLudTCPIPBase::SOCKET_TCP);
         ASSERT_EQ(oDevice.Connect(), 0);
         oDevice.SetWindow(&oSink);
+    }
+
+    // A new dialog of type T for the connection, created, its fields shown.
+    template <class T>
+    T* MakeDialog(std::unique_ptr<T>& poDialog)
+    {
+        Show();
+        poDialog.reset(new T(poWindow, &oDevice));
+        poDialog->create();
+        Refresh();
+        return poDialog.get();
     }
 
     // Runs the event loop until fnCondition holds; false at the deadline.
