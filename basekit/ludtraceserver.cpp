@@ -1,20 +1,47 @@
 // Trace server: channel registry, entry queue and writer.
 #include "ludtraceserver.h"
 
+#include <chrono>
 #include <iostream>
+#include <thread>
 
 #include "ludnew.h"
 #include "ludpath.h"
+#include "ludscrambler.h"
 #include "ludstring.h"
 #include "ludtraceconfig.h"
 #include "ludtraceserveraccess.h"
+#include "ludtraceservercontainer.h"
 #include "ludtraceserverthread.h"
 #include "ludtracesettings.h"
+#include "ludtracesite.h"
 
 namespace
 {
 std::atomic<uint32_t> g_nNextServerSerial{1};
 }
+
+// Borrows the monitor for one call; null when none runs.
+class CLudTraceServer::CMonitorUse
+{
+public:
+    explicit CMonitorUse(CLudTraceServer& oServer) : m_oServer(oServer)
+    {
+        // Counted before the pointer is read: StopMonitor takes the pointer
+        // away first and then waits for the count, so a user either sees null
+        // or is waited for.
+        m_oServer.m_nMonitorUsers.fetch_add(1);
+        m_poMonitor = m_oServer.m_poMonitor.load();
+    }
+    ~CMonitorUse() { m_oServer.m_nMonitorUsers.fetch_sub(1); }
+    CMonitorUse(const CMonitorUse&) = delete;
+    CMonitorUse& operator=(const CMonitorUse&) = delete;
+    CLudTraceServerContainer* Get() const { return m_poMonitor; }
+
+private:
+    CLudTraceServer& m_oServer;
+    CLudTraceServerContainer* m_poMonitor;
+};
 
 CLudTraceServer::CLudTraceServer(const STimings& oTimings)
     : m_oTimings(oTimings),
@@ -31,6 +58,7 @@ CLudTraceServer::CLudTraceServer(const STimings& oTimings)
 CLudTraceServer::~CLudTraceServer()
 {
     Shutdown();
+    StopMonitor();
     for (CLudTraceMessage* poEntry : m_oQueue)
     {
         delete poEntry;
@@ -83,14 +111,15 @@ void CLudTraceServer::Register(CLudTrace& oChannel)
     const std::string strClassName = oChannel.GetClassName();
     if (nId != -1)
     {
-        const int32_t nMonitorMask = m_poMonitor != nullptr ? LevelToMask(GetMonitorChannelLevel(nId)) : 0;
+        bool bMonitor = false;
+        const int32_t nMonitorMask = LevelToMask(static_cast<uint32_t>(GetMonitorChannelLevel(nId, bMonitor)));
         CLudLock oLock(m_oChannelMutex);
         auto it = m_oChannels.find(nId);
         if (it != m_oChannels.end())
         {
             it->second.m_strName = strName;
             it->second.m_strClassName = strClassName;
-            if (m_poMonitor != nullptr)
+            if (bMonitor)
             {
                 it->second.m_nMonitorMask = nMonitorMask;
             }
@@ -101,7 +130,8 @@ void CLudTraceServer::Register(CLudTrace& oChannel)
     oEntry.m_strName = strName;
     oEntry.m_strClassName = strClassName;
     oEntry.m_nApplicationMask = m_nMask.load();
-    oEntry.m_nMonitorMask = m_poMonitor != nullptr ? LevelToMask(GetMonitorClassLevel(strClassName)) : 0;
+    bool bMonitor = false;
+    oEntry.m_nMonitorMask = LevelToMask(static_cast<uint32_t>(GetMonitorClassLevel(strClassName, bMonitor)));
     {
         CLudLock oLock(m_oChannelMutex);
         m_oChannels[m_nNextId] = oEntry;
@@ -130,7 +160,8 @@ int32_t CLudTraceServer::GetChannelMask(int32_t nId)
 
 void CLudTraceServer::UpdateMonitorLevel(int32_t nId, bool bEnable)
 {
-    const int32_t nMonitorMask = (bEnable && m_poMonitor != nullptr) ? GetMonitorChannelLevel(nId) : 0;
+    bool bMonitor = false;
+    const int32_t nMonitorMask = bEnable ? GetMonitorChannelLevel(nId, bMonitor) : 0;
     CLudLock oLock(m_oChannelMutex);
     auto it = m_oChannels.find(nId);
     if (it != m_oChannels.end() && it->second.m_nMonitorMask != nMonitorMask)
@@ -163,6 +194,10 @@ void CLudTraceServer::SetMonitorOn(bool bOn)
     if (bOn)
     {
         StartMonitor();
+    }
+    else
+    {
+        StopMonitor();
     }
 }
 
@@ -259,7 +294,7 @@ void CLudTraceServer::GetSettings(CLudTraceSettings& oSettings)
     oSettings.m_nMaxConnections = m_nMaxConnections;
     oSettings.m_nReserveConnections = m_nReserveConnections;
     oSettings.m_strUser = m_strUser;
-    oSettings.m_strPassword = m_strPassword;
+    // The password is kept only scrambled: it is not handed out as a (plain) setting.
 }
 
 void CLudTraceServer::ApplySettings(const CLudTraceSettings& oSettings)
@@ -279,9 +314,11 @@ void CLudTraceServer::ApplySettings(const CLudTraceSettings& oSettings)
 
 void CLudTraceServer::SetCredentials(const std::string& strUser, const std::string& strPassword)
 {
+    CLudScrambler oScrambler(CLudScrambler::MODE_SCRAMBLE);
+    oScrambler.Set(strPassword);
     CLudLock oLock(m_oSettingsMutex);
     m_strUser = strUser;
-    m_strPassword = strPassword;
+    m_strPassword = oScrambler.Get();
 }
 
 void CLudTraceServer::GetCredentials(std::string& strUser, std::string& strPassword)
@@ -291,24 +328,104 @@ void CLudTraceServer::GetCredentials(std::string& strUser, std::string& strPassw
     strPassword = m_strPassword;
 }
 
-bool CLudTraceServer::Broadcast(const CLudTraceMessage&, const std::string&)
+bool CLudTraceServer::Broadcast(const CLudTraceMessage& oEntry, const std::string& strSource)
 {
+    CMonitorUse oMonitor(*this);
+    if (oMonitor.Get() != nullptr)
+    {
+        oMonitor.Get()->Broadcast(oEntry, strSource);
+    }
     return true;
+}
+
+bool CLudTraceServer::IsDefaultPassword() const
+{
+    return CLudScrambler::SameText(m_strPassword, CLudScrambler::Scramble(g_oTraceDefaults.m_strPassword));
+}
+
+std::string CLudTraceServer::GetMonitorAddress()
+{
+    CLudLock oLock(m_oSettingsMutex);
+    return IsDefaultPassword() ? std::string("127.0.0.1") : m_strIPAddress;
 }
 
 void CLudTraceServer::StartMonitor()
 {
-    // The remote monitor starts here once it is part of the library.
+    CLudLock oMonitorLock(m_oMonitorMutex);
+    if (m_poMonitor.load() != nullptr || !m_bMonitorOn.load())
+    {
+        return;
+    }
+    std::string strAddress;
+    std::string strConfigured;
+    uint16_t nPort;
+    uint32_t nMaxConnections;
+    uint32_t nReserveConnections;
+    bool bDefaultPassword;
+    {
+        CLudLock oLock(m_oSettingsMutex);
+        strConfigured = m_strIPAddress;
+        nPort = static_cast<uint16_t>(m_nPort & 0xFFFF);
+        nMaxConnections = m_nMaxConnections;
+        nReserveConnections = m_nReserveConnections;
+        bDefaultPassword = IsDefaultPassword();
+    }
+    // A password everyone knows opens the program's traces to this machine only.
+    strAddress = bDefaultPassword ? std::string("127.0.0.1") : strConfigured;
+    if (bDefaultPassword)
+    {
+        LUD_TRACE(g_oGlobalTrace, CLudTrace::WARNING,
+                  "Trace-Monitor: das Passwort ist noch der Standardwert, der Monitor hört daher nur auf 127.0.0.1 "
+                  "statt auf "
+                      << strConfigured << " (Passwort in Trace.ini [Monitor] setzen)");
+    }
+    m_poMonitor.store(LUD_NEW CLudTraceServerContainer(nMaxConnections, nReserveConnections, strAddress, nPort, this));
+    LUD_TRACE(g_oGlobalTrace, CLudTrace::INFO,
+              "Trace-Monitor gestartet: TCP/IP-Address=" << strAddress << ", Port=" << nPort
+                                                         << ", MaxConnections=" << nMaxConnections
+                                                         << ", ReserveConnections=" << nReserveConnections);
 }
 
-int32_t CLudTraceServer::GetMonitorChannelLevel(int32_t)
+void CLudTraceServer::StopMonitor()
 {
-    return 0;
+    CLudLock oMonitorLock(m_oMonitorMutex);
+    CLudTraceServerContainer* poMonitor = m_poMonitor.exchange(nullptr);
+    if (poMonitor == nullptr)
+    {
+        return;
+    }
+    // Users hold no lock that the wait could need; each finishes one call.
+    while (m_nMonitorUsers.load() != 0)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    delete poMonitor;
+    // No client asks for any level any more.
+    CLudLock oLock(m_oChannelMutex);
+    bool bChanged = false;
+    for (auto& oChannel : m_oChannels)
+    {
+        bChanged = bChanged || oChannel.second.m_nMonitorMask != 0;
+        oChannel.second.m_nMonitorMask = 0;
+    }
+    if (bChanged)
+    {
+        m_nGeneration.fetch_add(1);
+    }
 }
 
-int32_t CLudTraceServer::GetMonitorClassLevel(const std::string&)
+int32_t CLudTraceServer::GetMonitorChannelLevel(int32_t nId, bool& bMonitor)
 {
-    return 0;
+    CMonitorUse oMonitor(*this);
+    bMonitor = oMonitor.Get() != nullptr;
+    return bMonitor ? oMonitor.Get()->GetChannelLevel(nId) : 0;
+}
+
+int32_t CLudTraceServer::GetMonitorClassLevel(const std::string& strClassName, bool& bMonitor)
+{
+    CMonitorUse oMonitor(*this);
+    bMonitor = oMonitor.Get() != nullptr;
+    return bMonitor ? oMonitor.Get()->GetClassLevel(strClassName) : 0;
 }
 
 void CLudTraceServer::StartWriterThread()

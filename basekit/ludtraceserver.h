@@ -10,7 +10,12 @@
 //   drains the queue once more, so every entry posted before Shutdown is
 //   written.
 // - The monitor levels are fetched before the registry lock is taken, never
-//   inside it. Until the remote monitor exists every monitor level reads 0.
+//   inside it. While no remote monitor runs every monitor level reads 0.
+// - The monitor is used without a lock: a user counts itself before it reads
+//   the pointer, and stopping the monitor takes the pointer away and waits
+//   until no user is left before it deletes it.
+// - The monitor password is kept only in scrambled form. While it is still
+//   the built-in default, the monitor listens on 127.0.0.1 alone.
 #pragma once
 
 #include <atomic>
@@ -33,6 +38,10 @@ struct SLudTraceTimings
 {
     uint32_t m_nWriterWaitMs = 3000;
     uint32_t m_nShutdownPollMs = 500;
+    // How long the remote monitor waits for a client's acknowledgement of a line.
+    uint32_t m_nMonitorAckWaitMs = 1000;
+    // Lines queued for one monitor client at most; more are dropped for it.
+    uint32_t m_nMonitorMaxPending = 10000;
 };
 
 class CLudTraceServer
@@ -104,6 +113,12 @@ public:
 
     bool Broadcast(const CLudTraceMessage& oEntry, const std::string& strSource);
     void StartMonitor();
+    // Deletes the monitor (its clients are disconnected); not from one of its own threads.
+    void StopMonitor();
+    // The running monitor, or null; only for looking at it (tests).
+    CLudTraceServerContainer* GetMonitor() const { return m_poMonitor.load(); }
+    // The address the monitor listens on: 127.0.0.1 while the password is the built-in one.
+    std::string GetMonitorAddress();
     // Unpublishes, waits until every reference is given back, stops the writer.
     void Shutdown();
 
@@ -112,13 +127,19 @@ public:
 
     size_t GetQueueLength();
     uint32_t GetSerial() const { return m_nSerial; }
+    const STimings& GetTimings() const { return m_oTimings; }
 
 protected:
     void StartWriterThread();
 
 private:
-    int32_t GetMonitorChannelLevel(int32_t nId);
-    int32_t GetMonitorClassLevel(const std::string& strClassName);
+    class CMonitorUse;
+
+    // bMonitor tells whether a monitor runs.
+    int32_t GetMonitorChannelLevel(int32_t nId, bool& bMonitor);
+    int32_t GetMonitorClassLevel(const std::string& strClassName, bool& bMonitor);
+    // With m_oSettingsMutex held.
+    bool IsDefaultPassword() const;
 
     const STimings m_oTimings;
     const uint32_t m_nSerial;
@@ -143,5 +164,7 @@ private:
     uint32_t m_nReserveConnections = 0;
     std::string m_strUser;
     std::string m_strPassword;
-    CLudTraceServerContainer* m_poMonitor = nullptr;
+    CLudMutex m_oMonitorMutex;  // orders starting and stopping the monitor
+    std::atomic<CLudTraceServerContainer*> m_poMonitor{nullptr};
+    std::atomic<int32_t> m_nMonitorUsers{0};
 };

@@ -5,6 +5,7 @@
 
 #include "capturetraceserver.h"
 #include "file_test_dir.h"
+#include "ludscrambler.h"
 #include "ludtraceconfig.h"
 
 namespace
@@ -82,7 +83,8 @@ TEST_F(CTraceIni, MissingFileGivesDefaultsEverywhere)
     std::string strUser, strPassword;
     oServer.GetCredentials(strUser, strPassword);
     EXPECT_EQ(strUser, "qorvidemt");
-    EXPECT_EQ(strPassword, "qorvidemt");
+    // Kept scrambled, as a monitor client sends it.
+    EXPECT_EQ(strPassword, CLudScrambler::Scramble("qorvidemt"));
 }
 
 TEST_F(CTraceIni, OutputAndMonitorKeys)
@@ -104,7 +106,7 @@ TEST_F(CTraceIni, OutputAndMonitorKeys)
     std::string strUser, strPassword;
     oServer.GetCredentials(strUser, strPassword);
     EXPECT_EQ(strUser, "alice");
-    EXPECT_EQ(strPassword, "s e c");
+    EXPECT_EQ(strPassword, CLudScrambler::Scramble("s e c"));
 }
 
 TEST_F(CTraceIni, WriteModeStoresLevelsButNoPassword)

@@ -3,23 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
-#include <spawn.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "demoscratch.h"
 #include "ludlocaltime.h"
-
-extern char** environ;
 
 namespace
 {
@@ -28,37 +21,14 @@ class CDemoDirectory : public ::testing::Test
 protected:
     void SetUp() override
     {
-        char szTemplate[] = "/tmp/ludframedemoXXXXXX";
-        ASSERT_NE(mkdtemp(szTemplate), nullptr);
-        m_strDir = std::string(szTemplate) + "/";
-        m_strProgram = m_strDir + "ludframedemo";
-        std::ifstream oIn(LUDFRAMEDEMO_PATH, std::ios::binary);
-        std::ofstream oOut(m_strProgram, std::ios::binary);
-        oOut << oIn.rdbuf();
-        oOut.close();
-        ASSERT_EQ(chmod(m_strProgram.c_str(), 0755), 0);
+        ASSERT_TRUE(m_oScratch.IsValid());
+        m_strDir = m_oScratch.Dir();
+        m_strProgram = m_oScratch.Program();
         WriteFile("Trace.ini", "[Trace]\nDebug=1\nError=1\nInfo=1\nWarning=1\nSaveMsg=1\n");
     }
 
-    void TearDown() override
-    {
-        std::string strCommand = "rm -rf '" + m_strDir + "'";
-        (void)!system(strCommand.c_str());
-    }
-
-    void WriteFile(const std::string& strName, const std::string& strText)
-    {
-        std::ofstream oOut(m_strDir + strName);
-        oOut << strText;
-    }
-
-    std::string ReadFile(const std::string& strName)
-    {
-        std::ifstream oIn(m_strDir + strName);
-        std::stringstream oText;
-        oText << oIn.rdbuf();
-        return oText.str();
-    }
+    void WriteFile(const std::string& strName, const std::string& strText) { m_oScratch.WriteFile(strName, strText); }
+    std::string ReadFile(const std::string& strName) { return m_oScratch.ReadFile(strName); }
 
     // Today's trace file; the run may straddle midnight, so both days are read.
     std::string TraceText(const CLudLocalTime& oBefore)
@@ -80,34 +50,10 @@ protected:
 
     pid_t Spawn(const std::vector<std::string>& oArguments, const std::string& strStdout)
     {
-        std::vector<char*> oArgv;
-        oArgv.push_back(const_cast<char*>(m_strProgram.c_str()));
-        for (const std::string& strArgument : oArguments)
-        {
-            oArgv.push_back(const_cast<char*>(strArgument.c_str()));
-        }
-        oArgv.push_back(nullptr);
-        posix_spawn_file_actions_t oActions;
-        posix_spawn_file_actions_init(&oActions);
-        posix_spawn_file_actions_addopen(&oActions, 1, (m_strDir + strStdout).c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0644);
-        posix_spawn_file_actions_addopen(&oActions, 2, (m_strDir + strStdout + ".err").c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        pid_t nPid = -1;
-        const int nRc = posix_spawn(&nPid, m_strProgram.c_str(), &oActions, nullptr, oArgv.data(), environ);
-        posix_spawn_file_actions_destroy(&oActions);
-        return nRc == 0 ? nPid : -1;
+        return m_oScratch.Spawn(m_strProgram, oArguments, strStdout);
     }
 
-    static int WaitExit(pid_t nPid)
-    {
-        int nStatus = 0;
-        if (waitpid(nPid, &nStatus, 0) != nPid || !WIFEXITED(nStatus))
-        {
-            return -1000 - (WIFSIGNALED(nStatus) ? WTERMSIG(nStatus) : 0);
-        }
-        return WEXITSTATUS(nStatus);
-    }
+    static int WaitExit(pid_t nPid) { return CDemoScratch::WaitExit(nPid); }
 
     bool WaitForOutput(const std::string& strName, const std::string& strText)
     {
@@ -123,6 +69,7 @@ protected:
         return false;
     }
 
+    CDemoScratch m_oScratch{LUDFRAMEDEMO_PATH};
     std::string m_strDir;
     std::string m_strProgram;
 };

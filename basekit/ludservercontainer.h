@@ -1,0 +1,88 @@
+// A fixed number of server connection slots of which a set number is kept
+// listening on one local address and port, so that a server accepts up to
+// that many clients at the same time. Connections are created on demand in
+// slot order by the derived class and stay with their slot.
+//
+// Notes:
+// - m_oMutex guards the slots. It admits re-entry by its holder: a trace made
+//   while it is held can register a channel, which asks the derived container
+//   for levels under the same lock.
+// - A slot change and the listening it starts happen in one hold of the lock,
+//   so no other thread can pick a slot whose connection is still busy
+//   reporting that its client left.
+// - The most derived destructor calls CloseConnections first: the connections'
+//   threads report into the container's virtual functions while they end.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ludmutex.h"
+
+class CLudTelegramConnection;
+
+class CLudServerContainer
+{
+public:
+    enum ESlotState : int32_t
+    {
+        SLOT_FREE = 0,
+        SLOT_LISTENING = 1,
+        SLOT_CONNECTED = 2,
+    };
+
+    class CSlot
+    {
+    public:
+        CLudTelegramConnection* m_poConnection = nullptr;
+        int32_t m_nState = SLOT_FREE;
+    };
+
+    // Time-outs of the disconnects that prepare a slot for listening.
+    static constexpr uint32_t REUSE_DISCONNECT_MS = 120;
+    static constexpr uint32_t FAILED_LISTEN_DISCONNECT_MS = 110;
+
+    // With bReserve one extra slot, the first, listens as UDP.
+    CLudServerContainer(uint32_t nMaxConnections, uint32_t nListening, const std::string& strIPAddress, uint16_t nPort,
+                        bool bReserve);
+    CLudServerContainer(const CLudServerContainer&) = delete;
+    CLudServerContainer& operator=(const CLudServerContainer&) = delete;
+    virtual ~CLudServerContainer();
+
+    // A new connection with the number, disconnected; the container starts its listening.
+    virtual CLudTelegramConnection* CreateNewClass(int32_t nNumber) = 0;
+    // Called by a connection when a client came (before it reads) or left.
+    virtual void OnSlotState(int32_t nNumber, bool bConnected);
+
+    // Brings the number of listening slots up to the listening count.
+    void AwaitConnectionFromClient();
+
+    // The connection of the slot, or null (also for an index outside the slots).
+    CLudTelegramConnection* GetConnection(size_t nIndex);
+    int32_t GetSlotState(size_t nIndex);
+    size_t GetSlotCount() const { return m_oSlots.size(); }
+    uint32_t GetListeningCount() const { return m_nListening; }
+    const std::string& GetIPAddress() const { return m_strIPAddress; }
+    uint16_t GetPort() const { return m_nPort; }
+
+protected:
+    // With m_oMutex held.
+    CLudTelegramConnection* GetConnectionUnlocked(size_t nIndex) const;
+    // The slot whose connection has the number, or null; with m_oMutex held.
+    CSlot* FindSlot(int32_t nNumber);
+    // Ends and deletes every connection; later reports of their threads find no slot.
+    void CloseConnections();
+
+    CLudMutex m_oMutex;
+    std::vector<CSlot> m_oSlots;
+
+private:
+    uint32_t m_nSlots;
+    uint32_t m_nListening;
+    std::string m_strIPAddress;
+    uint16_t m_nPort;
+    bool m_bReserve;
+    int32_t m_nNextNumber = 0;
+    bool m_bClosing = false;
+};

@@ -1,0 +1,28 @@
+// Server-side TCP/IP connection that belongs to a connection container and
+// reports its connection changes to it.
+#pragma once
+
+#include <cstdint>
+
+#include "ludtcpipbase.h"
+
+class CLudServerContainer;
+
+class CLudTelegramConnection : public CLudTCPIPBase
+{
+public:
+    CLudTelegramConnection(CLudServerContainer* poContainer, int32_t nNumber, const STimings& oTimings = STimings());
+    ~CLudTelegramConnection() override;
+
+    int32_t GetNumber() const { return m_nNumber; }
+
+protected:
+    void OnData(const char* pData, uint32_t nLength) override;
+    // A new client is reported to the container before the connection starts
+    // reading, a lost one after the base has ended it: so the container never
+    // sees a client leave before it saw it come.
+    void OnConnectionState(bool bConnected, int hSocket) override;
+
+    CLudServerContainer* m_poContainer;
+    int32_t m_nNumber;
+};

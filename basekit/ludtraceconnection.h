@@ -1,0 +1,141 @@
+// One client of the remote trace monitor: reads its requests (login, levels
+// per channel and per class, channel list and names, application info,
+// monitoring on and off) and sends it the trace lines it asked for.
+//
+// Notes:
+// - The byte stream is cut into telegrams by start marker and length; a
+//   frame that breaks the framing ends the client's connection.
+// - Until a client has logged in, every request other than the login is
+//   ignored; after three failed logins on one connection it is closed. When a
+//   client leaves, its login, monitoring flag and levels go with it.
+// - Trace lines are queued for a sender thread of the connection, so the
+//   trace writer never waits for a client. The queue is bounded; lines
+//   beyond it are dropped for this client and counted in a WARNING. The
+//   sender waits for the client's acknowledgement of each line, except
+//   after one was missed, until the client acknowledges again.
+// - One send lock orders the replies of the read thread and the lines of the
+//   sender, so telegrams never interleave and no line of a client that left
+//   reaches the next one.
+// - Lock order: container lock, then m_oLevelMutex, then the trace server's
+//   registry lock; the send lock is taken before the queue lock.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ludevent.h"
+#include "ludmonitortelegram.h"
+#include "ludmutex.h"
+#include "ludtelegramconnection.h"
+#include "ludtelegramstream.h"
+#include "ludtrace.h"
+
+class CLudTraceMessage;
+class CLudTraceServer;
+
+class CLudTraceConnection : public CLudTelegramConnection
+{
+public:
+    class CClassTrace : public CLudTrace
+    {
+    public:
+        CClassTrace() : CLudTrace("CLudTraceConnection") {}
+        ~CClassTrace() override = default;
+    };
+
+    class CSendThread;
+
+    // Failed logins after which the connection is closed.
+    static constexpr uint32_t MAX_FAILED_LOGINS = 3;
+    // Most channel and class levels one client may keep.
+    static constexpr size_t MAX_LEVEL_ENTRIES = 4096;
+    // Longest class name a class-level request may set.
+    static constexpr size_t MAX_CLASS_NAME = 1024;
+
+    CLudTraceConnection(CLudServerContainer* poContainer, int32_t nNumber, CLudTraceServer* poServer);
+    ~CLudTraceConnection() override;
+
+    void SetName(const char* pszName) override;
+
+    // Writer thread: queues the line when this client wants the entry; poFrame
+    // holds the line telegram, built by the first client that wants it.
+    void ForwardEntry(const CLudTraceMessage& oEntry, const std::string& strClassName,
+                      std::shared_ptr<const std::string>& poFrame);
+    // Whether this client wants the entry of that class.
+    bool WantsEntry(const CLudTraceMessage& oEntry, const std::string& strClassName);
+
+    int32_t GetChannelLevel(int32_t nId);
+    // The level asked for the class, or that of "*" when the class has none.
+    int32_t GetClassLevel(const std::string& strClassName);
+    std::map<std::string, int32_t> GetClassLevels();
+    bool IsMonitoring() const { return m_bMonitoring.load(); }
+    bool IsLoggedIn() const { return m_bLoggedIn.load(); }
+    std::string GetName() const { return m_oOwnTrace.GetName(); }
+
+    // The client left (or a new one came): login, monitoring, levels, queued
+    // lines and the half-read telegram go. Returns the channel ids and class
+    // names whose masks depended on this client (bAll: every class, from "*").
+    void ResetClient(std::vector<int32_t>& oChannelIds, std::set<std::string>& oClasses, bool& bAll);
+    // Recomputes the monitor masks of those channels at the trace server.
+    void RefreshMonitorLevels(const std::vector<int32_t>& oChannelIds, const std::set<std::string>& oClasses,
+                              bool bAll);
+
+    // Lines waiting for this client, lines dropped since the last WARNING, and
+    // how often an acknowledgement was missed.
+    size_t GetPendingLines();
+    uint64_t GetDroppedLines() const { return m_nDropped.load(); }
+    uint64_t GetMissedAcks() const;
+
+    // The class part of a source name: after its last "/", the whole name without one.
+    static std::string ClassOfSource(const std::string& strSource);
+    // The trace-line telegram of an entry, its line cut to what a client accepts.
+    static std::shared_ptr<const std::string> BuildLineFrame(const CLudTraceMessage& oEntry,
+                                                             const std::string& strClassName);
+
+protected:
+    void OnData(const char* pData, uint32_t nLength) override;
+
+    virtual void AckReceived(int32_t nValue);
+    virtual void OnLogin(const std::string& strUser, const std::string& strPassword);
+    virtual void StartMonitoring();
+    virtual void StopMonitoring();
+    virtual void SendAppInfo();
+    virtual void SetChannelLevels(const CLudMonitorTelegram::CIntPairs& oLevels);
+    virtual void SendChannelList();
+    virtual void SetLevelByName(const std::string& strClassName, int32_t nLevel);
+    virtual void SendChannelName(int32_t nId);
+
+private:
+    friend class CSendThread;
+
+    // One received telegram; false stops reading the block (the connection closes).
+    bool HandleFrame(const char* pFrame, size_t nLength);
+    void HandleRequest(CLudMonitorTelegram& oRequest);
+    void SetClassLevel(const std::string& strClassName, int32_t nLevel);
+    // Sends a reply under the send lock.
+    void SendReply(const CLudMonitorTelegram& oReply);
+    void ReportDropped();
+
+    CClassTrace m_oOwnTrace;
+    CLudEvent m_oAckReceived;
+    std::map<int32_t, int32_t> m_oChannelLevels;
+    CLudMutex m_oLevelMutex;
+    CLudTraceServer* m_poServer;
+    std::atomic<bool> m_bMonitoring{false};
+    std::atomic<bool> m_bLoggedIn{false};
+    std::map<std::string, int32_t> m_oClassLevels;
+
+    // Read thread only (and the reset, while the read thread rests).
+    CLudTelegramStream m_oStream;
+    uint32_t m_nFailedLogins = 0;
+
+    CLudMutex m_oSendMutex;
+    std::atomic<uint64_t> m_nDropped{0};
+    CSendThread* m_poSendThread = nullptr;
+};

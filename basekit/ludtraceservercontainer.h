@@ -1,0 +1,40 @@
+// The remote trace monitor inside the trace server: the connection container
+// of its clients, which forwards each trace entry to the clients that want
+// it and tells the server which levels the clients ask for.
+//
+// Notes: Broadcast holds the container lock only to queue a line for each
+// client; nothing under it waits for a client.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "ludservercontainer.h"
+
+class CLudTraceConnection;
+class CLudTraceMessage;
+class CLudTraceServer;
+
+class CLudTraceServerContainer : public CLudServerContainer
+{
+public:
+    CLudTraceServerContainer(uint32_t nMaxConnections, uint32_t nListening, const std::string& strIPAddress,
+                             uint16_t nPort, CLudTraceServer* poServer);
+    ~CLudTraceServerContainer() override;
+
+    CLudTelegramConnection* CreateNewClass(int32_t nNumber) override;
+    void OnSlotState(int32_t nNumber, bool bConnected) override;
+
+    // Writer thread: hands the entry to every monitoring client that wants it.
+    void Broadcast(const CLudTraceMessage& oEntry, const std::string& strSource);
+
+    // What the connected clients ask for the channel (its own level and its class's).
+    int32_t GetChannelLevel(int32_t nId);
+    int32_t GetClassLevel(const std::string& strClassName);
+
+    // The slot's connection, or null.
+    CLudTraceConnection* GetTraceConnection(size_t nIndex);
+
+private:
+    CLudTraceServer* m_poServer;
+};

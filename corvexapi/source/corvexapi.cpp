@@ -1,0 +1,420 @@
+// Flat C interface: opening, closing and restarting CAN gateway ports by
+// handle, and the CAN commands of an open handle.
+//
+// Notes:
+// - A client found in the device table is used after the table's lock is
+//   released; closing a handle while another thread still uses it is the
+//   callers' business.
+// - Texts go into the caller's buffer cut to fit with their terminating zero.
+// - Out pointers that are null are skipped; input arrays that are null give
+//   0x920000, and so does a CAN frame longer than 8 bytes.
+#include <sys/time.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <string>
+
+#include "corvexapi.h"
+#include "corvexclientcan.h"
+#include "corvexclientcandll.h"
+#include "devicemanager.h"
+#include "flatinterface.h"
+
+static_assert(sizeof(CCANFilterEntry) == 8 && offsetof(CCANFilterEntry, m_nSecond) == 4,
+              "filter pairs are two 32-bit words in C too");
+static_assert(sizeof(CDeviceInfo) == CDeviceInfo::SIZE && offsetof(CDeviceInfo, MAC) == 12 &&
+                  offsetof(CDeviceInfo, SWDerivateID) == 19,
+              "the device record has the layout of the C header");
+
+namespace
+{
+// Port index 0 of a CAN gateway: port 5001.
+constexpr int32_t RESTART_PORT_INDEX = 0;
+
+template <class T>
+void Put(T* p, T oValue)
+{
+    if (p != nullptr)
+    {
+        *p = oValue;
+    }
+}
+
+// Copies text into a buffer of nLength bytes, cut to nLength - 1 characters
+// and terminated; the characters copied plus 1, or 0 when nothing can be written.
+int32_t CopyText(const std::string& strText, char* pszBuffer, int32_t nLength)
+{
+    if (pszBuffer == nullptr || nLength <= 0)
+    {
+        return 0;
+    }
+    const size_t nCopied = std::min(strText.size(), size_t(nLength) - 1);
+    std::memcpy(pszBuffer, strText.data(), nCopied);
+    pszBuffer[nCopied] = '\0';
+    return static_cast<int32_t>(nCopied) + 1;
+}
+
+int32_t OpenCANDevice(int32_t* pnHandle, int32_t ConfirmData, int32_t Monitor, int32_t nPortIndex,
+                      const char* pszAddress, int32_t nTimeout, int32_t nSocketType)
+{
+    if (pnHandle == nullptr || pszAddress == nullptr ||
+        (nSocketType != CLudTCPIPBase::SOCKET_TCP && nSocketType != CLudTCPIPBase::SOCKET_UDP))
+    {
+        return CORVEX_ERROR_INVALID_PARAMETER;
+    }
+    int32_t nResult = OpenDevice(*pnHandle, pszAddress, nTimeout, CCorvexClient::DEVICE_CAN, nPortIndex,
+                                 static_cast<CLudTCPIPBase::ESocketType>(nSocketType));
+    if (nResult != 0)
+    {
+        return nResult;
+    }
+    CCorvexClientCAN* poClient = nullptr;
+    nResult = FindCANClient(*pnHandle, poClient);
+    if (nResult != 0)
+    {
+        return nResult;
+    }
+    return poClient->OpenAndConfigure(ConfirmData == 1 ? 1 : 0, Monitor == 1 ? 1 : 0);
+}
+
+// The handle's client as a TClient, when fnAccept takes it too; else 0x910000.
+template <class TClient, class FAccept>
+int32_t FindClientOfKind(int32_t nHandle, TClient*& poClient, FAccept fnAccept)
+{
+    CCorvexClient* poAny = nullptr;
+    poClient = nullptr;
+    const int32_t nResult = FindClient(nHandle, poAny);
+    if (nResult != 0)
+    {
+        return nResult;
+    }
+    if (fnAccept(*poAny))
+    {
+        poClient = dynamic_cast<TClient*>(poAny);
+    }
+    return poClient != nullptr ? 0 : CORVEX_ERROR_WRONG_DEVICE_TYPE;
+}
+
+int32_t Write(int32_t nHandle, uint32_t nIdentifier, const uint8_t* pData, int32_t nLength, int32_t nFlags,
+              int32_t* pnSeconds, int32_t* pnMicroseconds)
+{
+    if (nLength < 0 || nLength > CCANFrame::MAX_DATA || (pData == nullptr && nLength != 0))
+    {
+        return CORVEX_ERROR_INVALID_PARAMETER;
+    }
+    CCorvexClientCAN* poClient = nullptr;
+    const int32_t nResult = FindCANClient(nHandle, poClient);
+    if (nResult != 0)
+    {
+        return nResult;
+    }
+    return poClient->Write(nIdentifier, pData, static_cast<uint32_t>(nLength), nFlags, pnSeconds, pnMicroseconds);
+}
+}  // namespace
+
+int32_t FindClient(int32_t nHandle, CCorvexClient*& poClient)
+{
+    const CDeviceEntry* poEntry = FindDevice(nHandle);
+    poClient = poEntry != nullptr ? poEntry->m_poClient : nullptr;
+    return poClient != nullptr ? 0 : CORVEX_ERROR_INVALID_HANDLE;
+}
+
+int32_t FindCANClient(int32_t nHandle, CCorvexClientCAN*& poClient)
+{
+    return FindClientOfKind(nHandle, poClient, [](CCorvexClient& oClient) {
+        return oClient.GetDeviceType() == CCorvexClient::DEVICE_CAN;
+    });
+}
+
+int32_t FindCANDllClient(int32_t nHandle, CCorvexClientCANDll*& poClient)
+{
+    return FindClientOfKind(nHandle, poClient, [](CCorvexClient&) { return true; });
+}
+
+extern "C" {
+
+int32_t CANOpenDevice(int32_t* pnHandle, int32_t ConfirmData, int32_t Monitor, int32_t nPortIndex,
+                      const char* pszAddress, int32_t nTimeout)
+{
+    return OpenCANDevice(pnHandle, ConfirmData, Monitor, nPortIndex, pszAddress, nTimeout,
+                         CLudTCPIPBase::SOCKET_TCP);
+}
+
+int32_t CANOpenDeviceEx(int32_t* pnHandle, int32_t ConfirmData, int32_t Monitor, int32_t nPortIndex,
+                        const char* pszAddress, int32_t nTimeout, int32_t nSocketType)
+{
+    return OpenCANDevice(pnHandle, ConfirmData, Monitor, nPortIndex, pszAddress, nTimeout, nSocketType);
+}
+
+int32_t CANCloseDevice(int32_t nHandle)
+{
+    CCorvexClient* poClient = nullptr;
+    if (FindClient(nHandle, poClient) == 0)
+    {
+        poClient->Close();
+    }
+    return CloseDevice(nHandle);
+}
+
+int32_t CANRestartDevice(const char* pszAddress, int32_t nTimeout)
+{
+    if (pszAddress == nullptr)
+    {
+        return CORVEX_ERROR_INVALID_PARAMETER;
+    }
+    int32_t nHandle = DEVICE_HANDLE_NONE;
+    int32_t nResult =
+        OpenDevice(nHandle, pszAddress, nTimeout, CCorvexClient::DEVICE_CAN, RESTART_PORT_INDEX);
+    if (nResult != 0)
+    {
+        return nResult;
+    }
+    CCorvexClient* poClient = nullptr;
+    nResult = FindClient(nHandle, poClient);
+    if (nResult == 0)
+    {
+        nResult = poClient->Restart();
+    }
+    // The connection served only this command.
+    CloseDevice(nHandle);
+    return nResult;
+}
+
+int32_t CANGetFilter(int32_t nHandle, CCANFilterEntry* paFilter)
+{
+    CCorvexClientCAN* poClient = nullptr;
+    const int32_t nResult = FindCANClient(nHandle, poClient);
+    return nResult != 0 ? nResult : poClient->GetFilter(paFilter);
+}
+
+int32_t CANSetFilter(int32_t nHandle, const CCANFilterEntry* paFilter)
+{
+    CCorvexClientCAN* poClient = nullptr;
+    const int32_t nResult = FindCANClient(nHandle, poClient);
+    return nResult != 0 ? nResult : poClient->SetFilter(paFilter);
+}
+
+int32_t CANSetGlobals(int32_t nHandle, uint32_t Baudrate, uint8_t Mode, int32_t Terminated, int32_t HighSpeed,
+                      int32_t TimestampOn)
+{
+    CCorvexClientCAN* poClient = nullptr;
+    const int32_t nResult = FindCANClient(nHandle, poClient);
+    return nResult != 0 ? nResult
+                        : poClient->SetGlobals(Baudrate, Mode, Terminated == 1 ? 1 : 0, HighSpeed == 1 ? 1 : 0,
+                                               TimestampOn == 1 ? 1 : 0);
+}
+
+int32_t CANGetGlobals(int32_t nHandle, uint32_t* pBaudrate, uint8_t* pMode, int32_t* pTerminated,
+                      int32_t* pHighSpeed, int32_t* pTimestampOn)
+{
+    uint32_t nBaudrate = 0;
+    uint8_t nMode = 0, bTerminated = 0, bHighSpeed = 0, bTimestampOn = 0;
+    CCorvexClientCAN* poClient = nullptr;
+    int32_t nResult = FindCANClient(nHandle, poClient);
+    if (nResult == 0)
+    {
+        nResult = poClient->GetGlobals(nBaudrate, nMode, bTerminated, bHighSpeed, bTimestampOn);
+    }
+    Put(pBaudrate, nBaudrate);
+    Put(pMode, nMode);
+    Put(pTerminated, int32_t(bTerminated != 0 ? 1 : 0));
+    Put(pHighSpeed, int32_t(bHighSpeed != 0 ? 1 : 0));
+    Put(pTimestampOn, int32_t(bTimestampOn != 0 ? 1 : 0));
+    return nResult;
+}
+
+int32_t CANSetTime(int32_t nHandle, uint32_t nSeconds, uint32_t nMicroseconds)
+{
+    CCorvexClientCAN* poClient = nullptr;
+    const int32_t nResult = FindCANClient(nHandle, poClient);
+    if (nResult != 0)
+    {
+        return nResult;
+    }
+    timeval oTime{};
+    oTime.tv_sec = static_cast<int32_t>(nSeconds);
+    oTime.tv_usec = static_cast<int32_t>(nMicroseconds);
+    return poClient->SetTime(oTime);
+}
+
+int32_t CANGetTime(int32_t nHandle, uint8_t* pFlag, uint32_t* pnSeconds, uint32_t* pnMicroseconds)
+{
+    CCorvexClientCAN* poClient = nullptr;
+    int32_t nResult = FindCANClient(nHandle, poClient);
+    if (nResult != 0)
+    {
+        return nResult;
+    }
+    uint8_t bFlag = pFlag != nullptr ? *pFlag : 0;
+    timeval oTime{};
+    nResult = poClient->GetTime(bFlag, oTime);
+    if (nResult == 0)
+    {
+        Put(pFlag, bFlag);
+        Put(pnSeconds, static_cast<uint32_t>(oTime.tv_sec));
+        Put(pnMicroseconds, static_cast<uint32_t>(oTime.tv_usec));
+    }
+    return nResult;
+}
+
+int32_t CANGetPowerSupply(int32_t nHandle, uint8_t nSupplyCapacity, uint8_t* pnSupplyCount, uint8_t nRelayCapacity,
+                          uint8_t* pnRelayCount, uint8_t nFanCapacity, uint8_t* pnFanCount, int16_t* pnTemperature,
+                          int16_t* pnOutputVoltage, int16_t* pnOutputCurrent, uint8_t* pbPortRelay,
+                          uint16_t* paSupplies, uint8_t* paRelays, uint16_t* paFans1, uint16_t* paFans2)
+{
+    CCorvexClientCAN* poClient = nullptr;
+    int32_t nResult = FindCANClient(nHandle, poClient);
+    if (nResult != 0)
+    {
+        return nResult;
+    }
+    uint8_t nSupplyCount = 0, nRelayCount = 0, nFanCount = 0, bPortRelay = 0;
+    int16_t nTemperature = 0, nOutputVoltage = 0, nOutputCurrent = 0;
+    nResult = poClient->GetPowerStatus(nSupplyCapacity, nSupplyCount, nRelayCapacity, nRelayCount, nFanCapacity,
+                                       nFanCount, nTemperature, nOutputVoltage, nOutputCurrent, bPortRelay,
+                                       paSupplies, paRelays, paFans1, paFans2);
+    if (nResult == 0)
+    {
+        Put(pnSupplyCount, nSupplyCount);
+        Put(pnRelayCount, nRelayCount);
+        Put(pnFanCount, nFanCount);
+        Put(pnTemperature, nTemperature);
+        Put(pnOutputVoltage, nOutputVoltage);
+        Put(pnOutputCurrent, nOutputCurrent);
+        Put(pbPortRelay, bPortRelay);
+    }
+    return nResult;
+}
+
+int32_t CANSetPowerRelay(int32_t nHandle, uint8_t nValue)
+{
+    CCorvexClientCAN* poClient = nullptr;
+    const int32_t nResult = FindCANClient(nHandle, poClient);
+    return nResult != 0 ? nResult : poClient->SetPowerRelay(nValue);
+}
+
+int32_t CANSetPowerActiveSupplies(int32_t nHandle, uint32_t nBitmask)
+{
+    CCorvexClientCAN* poClient = nullptr;
+    const int32_t nResult = FindCANClient(nHandle, poClient);
+    return nResult != 0 ? nResult : poClient->SetPowerActiveSupplies(nBitmask);
+}
+
+int32_t CANGetConnectState(int32_t nHandle)
+{
+    CCorvexClientCAN* poClient = nullptr;
+    const int32_t nResult = FindCANClient(nHandle, poClient);
+    return nResult != 0 ? nResult : poClient->GetConnectState();
+}
+
+int32_t CANStartAlive(int32_t nHandle, uint32_t nAliveTime)
+{
+    // The keep-alive counts in signed seconds.
+    if (nAliveTime > uint32_t(INT32_MAX))
+    {
+        return CORVEX_ERROR_INVALID_PARAMETER;
+    }
+    CCorvexClientCAN* poClient = nullptr;
+    const int32_t nResult = FindCANClient(nHandle, poClient);
+    return nResult != 0 ? nResult : poClient->StartAlive(static_cast<int32_t>(nAliveTime));
+}
+
+int32_t CANWrite(int32_t nHandle, uint32_t nIdentifier, const uint8_t* pData, int32_t nLength, int32_t nFlags)
+{
+    return Write(nHandle, nIdentifier, pData, nLength, nFlags, nullptr, nullptr);
+}
+
+int32_t CANWriteEx(int32_t nHandle, uint32_t nIdentifier, const uint8_t* pData, int32_t nLength, int32_t nFlags,
+                   int32_t* pnSeconds, int32_t* pnMicroseconds)
+{
+    return Write(nHandle, nIdentifier, pData, nLength, nFlags, pnSeconds, pnMicroseconds);
+}
+
+int32_t CANSetCallback(int32_t nHandle, CANCallback pfnCallback)
+{
+    CCorvexClientCANDll* poClient = nullptr;
+    const int32_t nResult = FindCANDllClient(nHandle, poClient);
+    if (nResult == 0)
+    {
+        poClient->SetDataCallback(pfnCallback);
+    }
+    return nResult;
+}
+
+int32_t CANSetCallbackEx(int32_t nHandle, CANCallbackEx pfnCallback)
+{
+    CCorvexClientCANDll* poClient = nullptr;
+    const int32_t nResult = FindCANDllClient(nHandle, poClient);
+    if (nResult == 0)
+    {
+        poClient->SetDataCallbackEx(pfnCallback);
+    }
+    return nResult;
+}
+
+int32_t CANReadDigital(int32_t nHandle, uint32_t* pnInputBits, uint32_t* pnOutputBits)
+{
+    CCorvexClientCAN* poClient = nullptr;
+    int32_t nResult = FindCANClient(nHandle, poClient);
+    if (nResult != 0)
+    {
+        return nResult;
+    }
+    uint32_t nInputBits = pnInputBits != nullptr ? *pnInputBits : 0;
+    uint32_t nOutputBits = pnOutputBits != nullptr ? *pnOutputBits : 0;
+    nResult = poClient->ReadDigital(nInputBits, nOutputBits);
+    Put(pnInputBits, nInputBits);
+    Put(pnOutputBits, nOutputBits);
+    return nResult;
+}
+
+int32_t CANWriteDigital(int32_t nHandle, uint32_t nOutputBits)
+{
+    CCorvexClientCAN* poClient = nullptr;
+    const int32_t nResult = FindCANClient(nHandle, poClient);
+    return nResult != 0 ? nResult : poClient->WriteDigital(nOutputBits);
+}
+
+int32_t CANErrorMessage(int32_t nCode, char* pszBuffer, int32_t nLength)
+{
+    if (pszBuffer == nullptr || nLength <= 0)
+    {
+        return 0;
+    }
+    return CopyText(ErrorString(nCode), pszBuffer, nLength);
+}
+
+int32_t CANDeviceInfo(int32_t nHandle, CDeviceInfo* poDeviceInfo)
+{
+    if (poDeviceInfo == nullptr)
+    {
+        return CORVEX_ERROR_INVALID_PARAMETER;
+    }
+    *poDeviceInfo = CDeviceInfo();
+    CCorvexClientCAN* poClient = nullptr;
+    const int32_t nResult = FindCANClient(nHandle, poClient);
+    return nResult != 0 ? nResult : poClient->GetInfo(poDeviceInfo);
+}
+
+int32_t CANDeviceStatus(int32_t nHandle, char* pszBuffer, int32_t nLength)
+{
+    CCorvexClientCAN* poClient = nullptr;
+    if (FindCANClient(nHandle, poClient) != 0)
+    {
+        return 1;
+    }
+    std::string strStatus;
+    if (poClient->GetStatus(strStatus) != 0)
+    {
+        strStatus.clear();
+        if (pszBuffer != nullptr && nLength > 0)
+        {
+            std::memset(pszBuffer, 0, size_t(nLength));
+        }
+    }
+    const int32_t nCopied = CopyText(strStatus, pszBuffer, nLength);
+    return nCopied > 0 ? nCopied : 1;
+}
+
+}  // extern "C"

@@ -1,0 +1,18 @@
+// Unload entry of the shared library libcorvexapi.so (built only there): when
+// the library leaves the process, every handle still open is closed.
+//
+// Notes: the trace server the interface made is stopped too; its writer
+// thread must not run on in a library that is no longer mapped. The desktop
+// program links the static library, and there the device table's owner
+// closes it.
+#include "devicemanager.h"
+#include "flatinterface.h"
+
+namespace
+{
+__attribute__((destructor)) void OnLibraryUnload()
+{
+    CloseAllDevices();
+    StopAPITrace();
+}
+}  // namespace

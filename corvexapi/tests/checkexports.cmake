@@ -1,0 +1,36 @@
+# The shared library's dynamic symbol table defines exactly the functions of
+# the version script (NM, LIBRARY and MAP given with -D).
+cmake_policy(SET CMP0007 NEW)
+execute_process(COMMAND "${NM}" -D --defined-only "${LIBRARY}"
+                OUTPUT_VARIABLE nm_output RESULT_VARIABLE nm_result)
+if(NOT nm_result EQUAL 0)
+  message(FATAL_ERROR "nm failed on ${LIBRARY}")
+endif()
+string(REGEX MATCHALL "[^\n]+" nm_lines "${nm_output}")
+set(exported)
+foreach(line IN LISTS nm_lines)
+  # "<address> <type> <name>": a versioned library would also list its version node (type A).
+  if(line MATCHES "^[0-9a-fA-F]+ ([A-Za-z]) ([^ @]+)")
+    list(APPEND exported "${CMAKE_MATCH_2}")
+  endif()
+endforeach()
+list(SORT exported)
+
+file(READ "${MAP}" map_text)
+string(REGEX MATCH "global:([^}]*)local:" global_part "${map_text}")
+string(REPLACE ";" " " names "${CMAKE_MATCH_1}")
+string(REGEX MATCHALL "[A-Za-z_][A-Za-z0-9_]*" expected "${names}")
+list(SORT expected)
+
+list(LENGTH expected expected_count)
+if(expected_count LESS 38)
+  message(FATAL_ERROR "the version script lists only ${expected_count} functions")
+endif()
+if(NOT exported STREQUAL expected)
+  set(extra ${exported})
+  list(REMOVE_ITEM extra ${expected})
+  set(missing ${expected})
+  list(REMOVE_ITEM missing ${exported})
+  message(FATAL_ERROR "exports differ from the flat interface\n  extra: ${extra}\n  missing: ${missing}")
+endif()
+message(STATUS "${expected_count} functions exported, nothing else")
