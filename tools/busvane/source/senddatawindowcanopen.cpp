@@ -3,6 +3,10 @@
 
 #include <algorithm>
 
+extern "C" {
+#include <lua.h>
+}
+
 #include "busvaneapp.h"
 #include "candevice.h"
 #include "fxlistboxex.h"
@@ -46,6 +50,8 @@ FXDEFMAP(CSendDataWindowCANOpen) CSendDataWindowCANOpenMap[] = {
     FXMAPFUNC(SEL_COMMAND, CSendDataWindowCANOpen::ID_REMOTE, CSendDataWindowCANOpen::onCmdOption),
     FXMAPFUNC(SEL_COMMAND, CSendDataWindowCANOpen::ID_INTERVAL, CSendDataWindowCANOpen::onCmdOption),
     FXMAPFUNC(SEL_COMMAND, CSendDataWindowCANOpen::ID_MESSAGETYPE, CSendDataWindowCANOpen::onCmdMessageType),
+    FXMAPFUNC(SEL_COMMAND, CSendDataWindowCANOpen::ID_LUASEND, CSendDataWindowCANOpen::onCmdLuaSend),
+    FXMAPFUNC(SEL_IO_READ, CSendDataWindowCANOpen::ID_LUASEND, CSendDataWindowCANOpen::onLuaRunning),
 };
 
 FXIMPLEMENT(CSendDataWindowCANOpen, FXDialogBox, CSendDataWindowCANOpenMap, ARRAYNUMBER(CSendDataWindowCANOpenMap))
@@ -138,6 +144,10 @@ CSendDataWindowCANOpen::CSendDataWindowCANOpen(FXWindow* poOwner, CCANDevice* po
 
     FXMatrix* poData = AddSection(poContent, Translate("data"), 9);
     AddDataFields(poData, m_aoDataTargets, m_apoDataFields);
+    if (poDevice->IsLuaSendOn())
+    {
+        m_poLuaSendButton = LUD_NEW FXButton(poData, Translate("&Start LUA Send"), nullptr, this, ID_LUASEND);
+    }
 
     FXMatrix* poSpecial = AddSection(poContent, Translate("special settings"), 5);
     m_oIntervalRow = AddIntervalRow(poSpecial, this, ID_INTERVAL, &m_oIntervalTarget, oValues.m_bInterval);
@@ -152,7 +162,18 @@ CSendDataWindowCANOpen::CSendDataWindowCANOpen(FXWindow* poOwner, CCANDevice* po
 CSendDataWindowCANOpen::~CSendDataWindowCANOpen()
 {
     m_oInterval.Stop();
+    // Stops a running script and waits for the thread's end; only then
+    // is the state free.
+    if (m_poLuaThread != nullptr)
+    {
+        m_poLuaThread->RequestStop();
+        m_poLuaThread.reset();
+    }
     delete m_poChannel;
+    if (m_pLuaState != nullptr)
+    {
+        lua_close(m_pLuaState);
+    }
 }
 
 FXuint CSendDataWindowCANOpen::CurrentValue(const FXListBoxEx* poList)
@@ -260,6 +281,29 @@ long CSendDataWindowCANOpen::onCmdSend(FXObject*, FXSelector, void*)
     if (!oValues.m_bInterval && nResult != 0)
     {
         ShowConnectError(this, GetDevice()->GetErrorText(nResult));
+    }
+    return 1;
+}
+
+long CSendDataWindowCANOpen::onCmdLuaSend(FXObject*, FXSelector, void*)
+{
+    // A run still under way ends first (the button is disabled meanwhile).
+    m_poLuaThread.reset();
+    m_strScriptName = m_poApp->m_strLuaSend;
+    m_nScriptHandle = GetDevice()->GetHandle();
+    m_poLuaThread.reset(LUD_NEW CLuaSendThread(this, m_poChannel));
+    if (!m_poLuaThread->Start())
+    {
+        m_poLuaThread.reset();
+    }
+    return 1;
+}
+
+long CSendDataWindowCANOpen::onLuaRunning(FXObject*, FXSelector, void* pData)
+{
+    if (m_poLuaSendButton != nullptr && pData != nullptr)
+    {
+        EnableWindow(m_poLuaSendButton, *static_cast<const unsigned char*>(pData) == 0);
     }
     return 1;
 }

@@ -10,13 +10,19 @@
 //   start afresh at every opening.
 // - Which fields a message kind shows and enables is CCANopenSendRules'
 //   FieldsFor; hidden rows are hidden whole, so the grid stays aligned.
+// - "&Start LUA Send" (only while the connection's send script is on) runs
+//   the send script on a CLuaSendThread. The script's Lua state lives as
+//   long as the dialog; closing the dialog stops a running script first.
 #pragma once
 
 #include <fx.h>
 
 #include <cstdint>
+#include <memory>
+#include <string>
 
 #include "canopentelegrambuilder.h"
+#include "luasendthread.h"
 #include "senddatarules.h"
 #include "senddialogparts.h"
 #include "sendintervalthread.h"
@@ -26,6 +32,7 @@ class CCANDevice;
 class FXListBoxEx;
 class FXMessageChannel;
 class FXTextFieldWB;
+struct lua_State;
 
 // The process-wide values of the CANopen send dialog.
 struct CSendDataValuesCANopen
@@ -73,12 +80,23 @@ public:
     long onTick(FX::FXObject*, FX::FXSelector, void*);
     long onCmdOption(FX::FXObject*, FX::FXSelector, void*);
     long onCmdMessageType(FX::FXObject*, FX::FXSelector, void*);
+    long onCmdLuaSend(FX::FXObject*, FX::FXSelector, void*);
+    // The script thread: runsend started (data 1) or ended (0).
+    long onLuaRunning(FX::FXObject*, FX::FXSelector, void*);
 
     // Enables data fields nFirst to nLast (only when 0 <= first <= last <= 7).
     void EnableDataFields(int32_t nFirst, int32_t nLast);
 
-    // For tests.
+    // What the script thread takes (set on the GUI thread before it starts).
     CCANDevice* GetDevice() const { return m_oBuilder.GetDevice(); }
+    lua_State* GetLuaState() const { return m_pLuaState; }
+    void SetLuaState(lua_State* L) { m_pLuaState = L; }
+    const std::string& GetScriptName() const { return m_strScriptName; }
+    int32_t GetScriptHandle() const { return m_nScriptHandle; }
+
+    // For tests.
+    FX::FXButton* GetLuaSendButton() const { return m_poLuaSendButton; }
+    const CLuaSendThread* GetLuaSendThread() const { return m_poLuaThread.get(); }
     FXTextFieldWB* GetNodeField() const { return m_poNodeField; }
     FXListBoxEx* GetMessageTypeList() const { return m_poMessageTypeList; }
     FXListBoxEx* GetNMTTypeList() const { return m_poNMTTypeList; }
@@ -103,6 +121,8 @@ private:
     int32_t SendOnce();
     static FX::FXuint CurrentValue(const FXListBoxEx* poList);
 
+    // The send script's state; owned, closed with the dialog.
+    lua_State* m_pLuaState = nullptr;
     CBusvaneApp* m_poApp = nullptr;
     CCANopenTelegramBuilder m_oBuilder{nullptr};
     FX::FXuint m_nIndex = CCANopenSendRules::DEFAULT_INDEX;
@@ -124,6 +144,10 @@ private:
     SRow m_oSDORow;
     SRow m_oIndexRow;
     SendDialogParts::SIntervalRow m_oIntervalRow;
+    FX::FXButton* m_poLuaSendButton = nullptr;
     FXMessageChannel* m_poChannel = nullptr;
     CIntervalSending m_oInterval{this, ID_SEND, nullptr};
+    std::unique_ptr<CLuaSendThread> m_poLuaThread;
+    std::string m_strScriptName;
+    int32_t m_nScriptHandle = -1;
 };
