@@ -6,7 +6,6 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <fstream>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -16,6 +15,7 @@
 
 #include "corvexclient.h"
 #include "corvexsim.h"
+#include "residentmemory.h"
 
 namespace
 {
@@ -39,20 +39,6 @@ protected:
         return false;
     }
 };
-
-long ResidentKiB()
-{
-    std::ifstream oStatus("/proc/self/status");
-    std::string strLine;
-    while (std::getline(oStatus, strLine))
-    {
-        if (strLine.rfind("VmRSS:", 0) == 0)
-        {
-            return std::stol(strLine.substr(6));
-        }
-    }
-    return -1;
-}
 
 // Frame extraction and parsing alone: a stream of data indications cut at
 // random points goes through the receive path without a socket.

@@ -7,13 +7,13 @@
 
 #include <atomic>
 #include <chrono>
-#include <fstream>
 #include <string>
 #include <thread>
 
 #include "canframe.h"
 #include "corvexclientcandll.h"
 #include "corvexsim.h"
+#include "residentmemory.h"
 
 namespace
 {
@@ -41,20 +41,6 @@ void PrintFrame(uint32_t nIdentifier, const uint8_t* pData, int32_t nLength, int
     char acLine[CCANFrame::MAX_LINE_LENGTH];
     g_nLineBytes.fetch_add(oFrame.Format(acLine, sizeof(acLine)), std::memory_order_relaxed);
     CountFrame(nIdentifier, pData, nLength, nFlags, nHandle);
-}
-
-long ResidentKiB()
-{
-    std::ifstream oStatus("/proc/self/status");
-    std::string strLine;
-    while (std::getline(oStatus, strLine))
-    {
-        if (strLine.rfind("VmRSS:", 0) == 0)
-        {
-            return std::stol(strLine.substr(6));
-        }
-    }
-    return -1;
 }
 
 // range(0): 0 counting callback, 1 frame record and line in the callback.

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "capturetraceserver.h"
+#include "pollwait.h"
 #include "ludtcpipbase.h"
 
 namespace tcpiptest
@@ -54,16 +55,7 @@ inline std::string Bytes(std::initializer_list<int> oBytes)
 // Polls pCondition until it holds or the deadline passes.
 inline bool WaitUntil(const std::function<bool()>& pCondition, int nMilliseconds = WAIT_MS)
 {
-    const auto oDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(nMilliseconds);
-    while (!pCondition())
-    {
-        if (std::chrono::steady_clock::now() >= oDeadline)
-        {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    return pollwait::WaitUntil(pCondition, nMilliseconds);
 }
 
 // A connection that keeps every OnData block or frame and every state report.

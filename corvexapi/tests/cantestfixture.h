@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "../../basekit/tests/hexbytes.h"
+#include "../../basekit/tests/pollwait.h"
 #include "corvexclientcan.h"
 #include "corvexsim.h"
 #include "corvexsimcan.h"
@@ -25,16 +26,7 @@ constexpr uint32_t WAIT_MS = 20000;
 template <class F>
 bool WaitUntil(F fnCondition, int nMilliseconds = static_cast<int>(WAIT_MS))
 {
-    const auto oDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(nMilliseconds);
-    while (!fnCondition())
-    {
-        if (std::chrono::steady_clock::now() > oDeadline)
-        {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    return pollwait::WaitUntil(fnCondition, nMilliseconds);
 }
 
 // A reply handler that answers with fixed bytes after the return byte.

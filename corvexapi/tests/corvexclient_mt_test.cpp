@@ -4,6 +4,7 @@
 #include <atomic>
 #include <thread>
 
+#include "../../basekit/tests/pollwait.h"
 #include "corvexclient.h"
 #include "corvexsim.h"
 
@@ -54,16 +55,7 @@ protected:
 template <class F>
 bool WaitUntil(F fnCondition, int nMilliseconds = 10000)
 {
-    const auto oDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(nMilliseconds);
-    while (!fnCondition())
-    {
-        if (std::chrono::steady_clock::now() > oDeadline)
-        {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    return pollwait::WaitUntil(fnCondition, nMilliseconds);
 }
 
 // One sim and one connected client on an address of the test's own.

@@ -57,9 +57,62 @@ FXint LudColorItem::hitItem(const FXList* list, FXint x, FXint y) const
     return CColorItemMetrics::Hit(x, y, label.empty(), font->getFontHeight(), font->getTextWidth(label));
 }
 
+void LudColorItem::setText(const FXString& strText)
+{
+    FXListItem::setText(strText);
+    m_nTextWidth = -1;
+}
+
+void LudColorItem::SetLine(const FXchar* pszText, FXint nLength, FXColor nColor)
+{
+    label.assign(pszText, nLength);
+    m_nColor = nColor;
+    m_nTextWidth = -1;
+}
+
 FXint LudColorItem::getWidth(const FXList* list) const
 {
-    return CColorItemMetrics::Width(label.empty(), label.empty() ? 0 : list->getFont()->getTextWidth(label));
+    if (label.empty())
+    {
+        return CColorItemMetrics::Width(true, 0);
+    }
+    const FXFont* poFont = list->getFont();
+    if (m_nTextWidth < 0 || m_poMeasuredFont != poFont)
+    {
+        m_nTextWidth = MeasureText(poFont, label);
+        m_poMeasuredFont = poFont;
+    }
+    return CColorItemMetrics::Width(false, m_nTextWidth);
+}
+
+FXint LudColorItem::MeasureText(const FXFont* poFont, const FXString& strText)
+{
+    // In a fixed-pitch font an ASCII text is as wide as its length in
+    // characters: the telegram lines are measured without the font library
+    // (measuring 10,000 new lines was most of a refresh).
+    static const FXFont* s_poFont = nullptr;
+    static FXint s_nFontHeight = -1;
+    static FXint s_nCharWidth = 0;
+    if (poFont != s_poFont || poFont->getFontHeight() != s_nFontHeight)
+    {
+        s_poFont = poFont;
+        s_nFontHeight = poFont->getFontHeight();
+        s_nCharWidth = poFont->isFontMono() ? poFont->getTextWidth("0", 1) : 0;
+    }
+    if (s_nCharWidth > 0)
+    {
+        const FXint nLength = strText.length();
+        FXint i = 0;
+        while (i < nLength && static_cast<unsigned char>(strText[i]) < 0x80)
+        {
+            ++i;
+        }
+        if (i == nLength)
+        {
+            return nLength * s_nCharWidth;
+        }
+    }
+    return poFont->getTextWidth(strText);
 }
 
 FXint LudColorItem::getHeight(const FXList* list) const
@@ -113,6 +166,97 @@ FXint LudColorList::fillItems(const FXchar** ppszTexts, const FXColor* pnColors,
         appendItem(ppszTexts[nAdded], pnColors != nullptr ? pnColors[nAdded] : DEFAULT_ITEM_COLOR, ptr, notify);
     }
     return nAdded;
+}
+
+LudColorItem* LudColorList::MakeItem(const LudColorRow& oRow, FXListItem** ppoReuse, FXint& nReuse)
+{
+    while (nReuse > 0)
+    {
+        FXListItem* poItem = ppoReuse[--nReuse];
+        LudColorItem* poColorItem = dynamic_cast<LudColorItem*>(poItem);
+        if (poColorItem == nullptr)
+        {
+            delete poItem;
+            continue;
+        }
+        poColorItem->setSelected(FALSE);
+        poColorItem->setFocus(FALSE);
+        poColorItem->setEnabled(TRUE);
+        poColorItem->SetLine(oRow.m_pszText, oRow.m_nLength, oRow.m_nColor);
+        return poColorItem;
+    }
+    LudColorItem* poItem = LUD_NEW LudColorItem(FXString::null, oRow.m_nColor);
+    poItem->SetLine(oRow.m_pszText, oRow.m_nLength, oRow.m_nColor);
+    return poItem;
+}
+
+FXint LudColorList::PrependRows(const LudColorRow* paoRows, FXint nCount, FXint nMaxItems)
+{
+    if (nMaxItems < 0)
+    {
+        nMaxItems = 0;
+    }
+    if (paoRows == nullptr || nCount < 0)
+    {
+        nCount = 0;
+    }
+    const FXint nNew = nCount < nMaxItems ? nCount : nMaxItems;
+    const FXint nOld = items.no();
+    const FXint nKeep = nMaxItems - nNew < nOld ? nMaxItems - nNew : nOld;
+    if (nNew == 0 && nKeep == nOld)
+    {
+        return nOld;
+    }
+    // The items that fall off the bottom, [nKeep, nOld), are reused from
+    // the end; those left over are deleted.
+    FXListItem** ppoDropped = items.data() + nKeep;
+    FXint nReuse = nOld - nKeep;
+    m_oNewItems.resize(static_cast<size_t>(nNew));
+    for (FXint i = 0; i < nNew; ++i)
+    {
+        m_oNewItems[static_cast<size_t>(i)] = MakeItem(paoRows[i], ppoDropped, nReuse);
+    }
+    for (FXint i = 0; i < nReuse; ++i)
+    {
+        delete ppoDropped[i];
+    }
+    items.no(nKeep);
+    if (nNew > 0)
+    {
+        items.insert(0, reinterpret_cast<FXObject**>(m_oNewItems.data()), nNew);
+    }
+    // Positions of kept items move down by nNew; those of removed ones end.
+    for (FXint* pnIndex : {&anchor, &current, &extent, &cursor, &viewable})
+    {
+        if (*pnIndex >= nKeep)
+        {
+            *pnIndex = -1;
+        }
+        else if (*pnIndex >= 0)
+        {
+            *pnIndex += nNew;
+        }
+    }
+    recalc();
+    return items.no();
+}
+
+void LudColorList::SetRow(FXint nIndex, const FXchar* pszText, FXint nLength, FXColor nColor)
+{
+    if (nIndex < 0 || nIndex >= items.no())
+    {
+        fxerror("%s::SetRow: index out of range.\n", getClassName());
+    }
+    LudColorItem* pItem = dynamic_cast<LudColorItem*>(items[nIndex]);
+    if (pItem != nullptr)
+    {
+        pItem->SetLine(pszText, nLength, nColor);
+    }
+    else
+    {
+        items[nIndex]->setText(FXString(pszText, nLength));
+    }
+    recalc();
 }
 
 void LudColorList::setItemColor(FXint nIndex, FXColor nColor)

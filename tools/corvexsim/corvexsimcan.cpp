@@ -426,6 +426,12 @@ void CCorvexSimCAN::OnGetConfig(const CCorvexSimRequest&, CCorvexSimReply& oRepl
     oReply.m_strData.push_back(m_bMonitor ? 1 : 0);
 }
 
+void CCorvexSimCAN::SetRefusedBaudrates(const std::vector<uint32_t>& oBaudrates)
+{
+    std::lock_guard<std::mutex> oGuard(m_oMutex);
+    m_oRefusedBaudrates = oBaudrates;
+}
+
 void CCorvexSimCAN::OnSetGlobals(const CCorvexSimRequest& oRequest, CCorvexSimReply& oReply)
 {
     const std::string& strPayload = oRequest.m_strPayload;
@@ -434,9 +440,15 @@ void CCorvexSimCAN::OnSetGlobals(const CCorvexSimRequest& oRequest, CCorvexSimRe
         oReply.m_nReturn = RETURN_FAILED;
         return;
     }
+    const uint32_t nBaudrate = WireBytes::GetU32(strPayload, 1);
     std::lock_guard<std::mutex> oGuard(m_oMutex);
+    if (std::find(m_oRefusedBaudrates.begin(), m_oRefusedBaudrates.end(), nBaudrate) != m_oRefusedBaudrates.end())
+    {
+        oReply.m_nReturn = RETURN_INVALID_BAUDRATE;
+        return;
+    }
     m_oGlobals.m_nMode = WireBytes::GetU8(strPayload, 0);
-    m_oGlobals.m_nBaudrate = WireBytes::GetU32(strPayload, 1);
+    m_oGlobals.m_nBaudrate = nBaudrate;
     m_oGlobals.m_bTerminated = WireBytes::GetU8(strPayload, 5) != 0;
     m_oGlobals.m_bHighSpeed = WireBytes::GetU8(strPayload, 6) != 0;
     m_oGlobals.m_bTimestampOn = WireBytes::GetU8(strPayload, 7) != 0;

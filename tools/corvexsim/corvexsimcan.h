@@ -114,6 +114,8 @@ public:
     };
 
     static constexpr size_t FILTER_COUNT = 8;
+    // Return byte of SET_GLOBALS with a baud rate the gateway refuses ("CAN no valid baudrate").
+    static constexpr uint8_t RETURN_INVALID_BAUDRATE = 0x24;
     // Written frames kept for inspection (the oldest go first).
     static constexpr size_t WRITTEN_CAPACITY = 100000;
 
@@ -138,6 +140,9 @@ public:
     CCorvexSimCANGlobals GetGlobals() const;
     void SetGlobals(const CCorvexSimCANGlobals& oGlobals);
     CFilterTable GetFilters() const;
+    // SET_GLOBALS with one of these baud rates is answered with
+    // RETURN_INVALID_BAUDRATE and changes nothing.
+    void SetRefusedBaudrates(const std::vector<uint32_t>& oBaudrates);
     CCorvexSimCANPower GetPower() const;
     void SetPower(const CCorvexSimCANPower& oPower);
     void GetTarpa(uint8_t& nInterval, uint16_t& nIDStart, uint16_t& nIDEnd) const;
@@ -213,6 +218,7 @@ private:
     bool m_bMonitor = false;
     CCorvexSimCANGlobals m_oGlobals;
     CFilterTable m_oFilters{};
+    std::vector<uint32_t> m_oRefusedBaudrates;
     CCorvexSimCANPower m_oPower;
     uint8_t m_nTarpaInterval = 0;
     uint16_t m_nTarpaIDStart = 0;

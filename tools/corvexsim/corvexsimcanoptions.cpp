@@ -9,7 +9,7 @@ bool IsOurs(const std::string& strName)
 {
     static const char* const kNames[] = {"--baudrate",  "--bus-rate",   "--bus-count",          "--bus-ids",
                                          "--bus-format", "--bus-length", "--bus-first-id",       "--bus-seed",
-                                         "--bus-canopen-every"};
+                                         "--bus-canopen-every", "--refuse-baudrate"};
     for (const char* pszName : kNames)
     {
         if (strName == pszName)
@@ -27,6 +27,11 @@ bool CCorvexSimCANOptions::Extract(std::vector<std::string>& oArguments, std::st
     for (size_t i = 0; i < oArguments.size(); ++i)
     {
         std::string strName = oArguments[i];
+        if (strName == "--refuse-open")
+        {
+            m_bRefuseOpen = true;
+            continue;
+        }
         if (strName == "--monitor" || strName == "--confirm-data" || strName == "--timestamps" ||
             strName == "--canopen")
         {
@@ -113,6 +118,17 @@ bool CCorvexSimCANOptions::Extract(std::vector<std::string>& oArguments, std::st
             bGood = CCorvexSimOptions::ParseNumber(strValue, 0xFFFFFFFFu, nValue);
             m_oTraffic.m_nSeed = static_cast<uint32_t>(nValue);
         }
+        else if (strName == "--refuse-baudrate")
+        {
+            size_t nStart = 0;
+            do
+            {
+                const size_t nComma = strValue.find(',', nStart);
+                bGood = CCorvexSimOptions::ParseNumber(strValue.substr(nStart, nComma - nStart), 0xFFFFFFFFu, nValue);
+                m_oRefusedBaudrates.push_back(static_cast<uint32_t>(nValue));
+                nStart = nComma == std::string::npos ? nComma : nComma + 1;
+            } while (bGood && nStart != std::string::npos);
+        }
         else if (strName == "--bus-canopen-every")
         {
             bGood = CCorvexSimOptions::ParseNumber(strValue, 0xFFFFFFFFu, nValue);
@@ -145,6 +161,8 @@ std::string CCorvexSimCANOptions::Usage()
            "  --bus-first-id N        first identifier of counting traffic (default 0x100)\n"
            "  --bus-seed N            seed of random traffic\n"
            "  --bus-canopen-every N   a CANopen indication after every N-th frame (default: none)\n"
+           "  --refuse-baudrate N[,N...]  answer SET_GLOBALS with these baud rates \"CAN no valid baudrate\"\n"
+           "  --refuse-open           answer OPEN \"maximum number of connections reached\"\n"
            "Bus frames reach a client only while monitoring is on (SET_CONFIG), and carry time\n"
            "stamps while TimestampOn is on (SET_GLOBALS).\n";
 }

@@ -3,7 +3,8 @@
 // common options are parsed.
 //
 // Notes: "--name value" and "--name=value" as for the common options; the
-// switches (--monitor, --confirm-data, --timestamps, --canopen) take no value.
+// switches (--monitor, --confirm-data, --timestamps, --canopen, --refuse-open)
+// take no value.
 #pragma once
 
 #include <cstdint>
@@ -20,6 +21,10 @@ public:
     bool m_bTimestamps = false;
     bool m_bCANopen = false;
     uint32_t m_nBaudrate = 250000;
+    // OPEN answered "maximum number of connections reached".
+    bool m_bRefuseOpen = false;
+    // SET_GLOBALS with these baud rates is answered "CAN no valid baudrate".
+    std::vector<uint32_t> m_oRefusedBaudrates;
     // The generator runs when m_bTraffic is set (--bus-rate or --bus-count given).
     bool m_bTraffic = false;
     CCorvexSimCANTraffic m_oTraffic;

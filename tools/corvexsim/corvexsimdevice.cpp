@@ -123,9 +123,26 @@ uint32_t CCorvexSimDevice::GetRestartCount() const
     return m_nRestarts;
 }
 
-void CCorvexSimDevice::OnOpen(const CCorvexSimRequest&, CCorvexSimReply&)
+void CCorvexSimDevice::SetOpenRefused(bool bRefused)
 {
     std::lock_guard<std::mutex> oGuard(m_oMutex);
+    m_bOpenRefused = bRefused;
+}
+
+bool CCorvexSimDevice::IsOpenRefused() const
+{
+    std::lock_guard<std::mutex> oGuard(m_oMutex);
+    return m_bOpenRefused;
+}
+
+void CCorvexSimDevice::OnOpen(const CCorvexSimRequest&, CCorvexSimReply& oReply)
+{
+    std::lock_guard<std::mutex> oGuard(m_oMutex);
+    if (m_bOpenRefused)
+    {
+        oReply.m_nReturn = RETURN_OPEN_REFUSED;
+        return;
+    }
     ++m_nOpens;
 }
 

@@ -49,6 +49,8 @@ public:
     };
     // Return byte of a command the gateway cannot carry out ("Corvex command failed").
     static constexpr uint8_t RETURN_FAILED = 0xFF;
+    // Return byte of a refused OPEN ("Open failed, maximum number of connections reached").
+    static constexpr uint8_t RETURN_OPEN_REFUSED = 0x01;
 
     explicit CCorvexSimDevice(int32_t nDeviceType);
     CCorvexSimDevice(const CCorvexSimDevice&) = delete;
@@ -70,6 +72,10 @@ public:
     uint32_t GetDigitalInputs() const;
     void SetDigitalOutputs(uint32_t nBits);
     uint32_t GetDigitalOutputs() const;
+    // While set, OPEN is answered with RETURN_OPEN_REFUSED, as by a gateway
+    // whose connections are all taken.
+    void SetOpenRefused(bool bRefused);
+    bool IsOpenRefused() const;
     // Counts of OPEN, CLOSE and restart requests served.
     uint32_t GetOpenCount() const;
     uint32_t GetCloseCount() const;
@@ -91,6 +97,7 @@ private:
     std::string m_strStatus = "OK";
     uint32_t m_nInputs = 0;
     uint32_t m_nOutputs = 0;
+    bool m_bOpenRefused = false;
     uint32_t m_nOpens = 0;
     uint32_t m_nCloses = 0;
     uint32_t m_nRestarts = 0;

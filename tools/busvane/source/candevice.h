@@ -82,8 +82,6 @@ public:
     static constexpr int32_t RESULT_INVALID_BAUDRATE = 0x224;
     static constexpr int32_t CLIENT_TIMEOUT_MS = 5000;
     static constexpr uint32_t DEFAULT_BAUDRATE = 250000;
-    // Default name of the data file, in the program's directory.
-    static constexpr const char* DEFAULT_DATA_FILE = "Busvane.dat";
     // View modes.
     static constexpr uint16_t VIEW_CONTINUOUS = 0;
     static constexpr uint16_t VIEW_GROUPED = 1;

@@ -3,10 +3,14 @@
 
 #include "busvaneapp.h"
 #include "busvaneicons.h"
+#include "candevice.h"
 #include "connectioncommands.h"
+#include "connectwindow.h"
 #include "digitalwindow.h"
 #include "fxmdiclientex.h"
 #include "ludnew.h"
+#include "messagewindow.h"
+#include "messagewindowlastvalue.h"
 #include "optionwindow.h"
 #include "toolbartext.h"
 #include "translation.h"
@@ -230,11 +234,36 @@ void CMainFrame::create()
     show(PLACEMENT_SCREEN);
 }
 
-void CMainFrame::OpenConnection(const char* pszAddress)
+CMessageWindowBase* CMainFrame::OpenConnection(const char* pszAddress)
 {
-    // The connection dialog and the message windows come with the
-    // connection object; until then a request is only remembered.
-    m_strRequestedAddress = pszAddress != nullptr ? pszAddress : "";
+    CCANDevice* poDevice = LUD_NEW CCANDevice;
+    poDevice->Init(pszAddress != nullptr ? pszAddress : "", DEFAULT_CAN_PORT, CLudTCPIPBase::SOCKET_TCP);
+    poDevice->SetName("CMessageWindow:m_pCANDevice");
+    CMessageWindowBase* poWindow = nullptr;
+    {
+        CConnectWindow oDialog(this, poDevice);
+        if (oDialog.execute(PLACEMENT_OWNER))
+        {
+            // The window owns the connection from here on.
+            if (poDevice->GetViewMode() == CCANDevice::VIEW_GROUPED)
+            {
+                poWindow = LUD_NEW CMessageWindowLastValue(poDevice, m_poMDIClient, m_poMDIChildIcon, m_poMDIMenu);
+            }
+            else
+            {
+                poWindow = LUD_NEW CMessageWindow(poDevice, m_poMDIClient, m_poMDIChildIcon, m_poMDIMenu);
+            }
+            poWindow->SetListFont(m_poFont);
+            poWindow->create();
+            m_poMDIClient->setActiveChild(poWindow, TRUE);
+            m_oRecentConnections.appendFile(oDialog.GetDevice()->GetHost().c_str());
+        }
+    }
+    if (poWindow == nullptr)
+    {
+        delete poDevice;
+    }
+    return poWindow;
 }
 
 long CMainFrame::onCmdAbout(FXObject*, FXSelector, void*)

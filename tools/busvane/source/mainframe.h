@@ -4,9 +4,8 @@
 
 #include <fx.h>
 
-#include <string>
-
 class CBusvaneApp;
+class CMessageWindowBase;
 
 class CMainFrame : public FX::FXMainWindow
 {
@@ -43,8 +42,13 @@ public:
 
     void create() override;
 
-    // Opens a connection to the address (connection dialog, message window).
-    void OpenConnection(const char* pszAddress);
+    // The CAN port a new connection starts from (CAN A).
+    static constexpr FX::FXushort DEFAULT_CAN_PORT = 5001;
+
+    // Runs the connection dialog for a new connection to the address; when
+    // it is accepted, the connection's message window (returned; null when
+    // cancelled) and a recent entry.
+    CMessageWindowBase* OpenConnection(const char* pszAddress);
 
     FX::FXMDIClient* GetMDIClient() const { return m_poMDIClient; }
     FX::FXMenuPane* GetMenuPane(EMenu eMenu) const { return m_apoMenuPanes[eMenu]; }
@@ -53,8 +57,6 @@ public:
     FX::FXFont* GetListFont() const { return m_poFont; }
     FX::FXIcon* GetMDIChildIcon() const { return m_poMDIChildIcon; }
     FX::FXMDIMenu* GetMDIMenu() const { return m_poMDIMenu; }
-    // The address of the last OpenConnection request.
-    const std::string& GetRequestedAddress() const { return m_strRequestedAddress; }
 
     long onCmdAbout(FX::FXObject*, FX::FXSelector, void*);
     long onCmdHelp(FX::FXObject*, FX::FXSelector, void*);
@@ -78,5 +80,4 @@ private:
     FX::FXDockSite* m_apoDockSites[4] = {};
     FX::FXToolBar* m_poToolBar = nullptr;
     FX::FXRecentFiles m_oRecentConnections;
-    std::string m_strRequestedAddress;
 };

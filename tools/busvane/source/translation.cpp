@@ -26,11 +26,6 @@ CTranslation* GetTranslation()
     return g_poTranslation.load();
 }
 
-const char* Translate(const char* pszText)
-{
-    return gettext(pszText);
-}
-
 int CTranslation::GetCount()
 {
     return g_nTranslationCount.load();

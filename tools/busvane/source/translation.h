@@ -10,6 +10,8 @@
 
 #include <string>
 
+#include "translate.h"
+
 class CTranslation
 {
 public:
@@ -47,12 +49,3 @@ private:
 
 // The translation object constructed first with a domain (the program's); null before.
 CTranslation* GetTranslation();
-
-// The text in the chosen language (gettext); the text itself without a catalogue.
-const char* Translate(const char* pszText);
-
-// Marks a text in a table for the catalogue; it is translated where it is used.
-constexpr const char* TranslateLater(const char* pszText)
-{
-    return pszText;
-}

@@ -38,15 +38,6 @@ fail() {
 
 . "$(dirname "$0")/xwindows.sh"
 
-wait_log() {  # wait_log <extended regex> <seconds>
-  local deadline=$((SECONDS + $2))
-  while [ $SECONDS -lt $deadline ]; do
-    if grep -Eq "$1" "$simlog"; then return 0; fi
-    sleep 0.1
-  done
-  return 1
-}
-
 # The gateway: a CAN port (the dialog's device type) on its default port.
 "$simulator" --address "$address" --port 5001 --inputs 0x05 --outputs 0x0A >"$simlog" 2>&1 &
 sim_pid=$!

@@ -11,6 +11,7 @@
 
 #include "busvaneapp.h"
 #include "connectioncommands.h"
+#include "connectwindow.h"
 #include "mainframe.h"
 #include "optionwindow.h"
 #include "tempdir.h"
@@ -69,6 +70,10 @@ public:
         if (poBox != nullptr)
         {
             m_strTitle = poBox->getTitle().text();
+            if (CConnectWindow* poDialog = dynamic_cast<CConnectWindow*>(poBox))
+            {
+                m_strAddress = poDialog->GetNetworkPanel()->GetAddress().text();
+            }
             App()->stopModal(poBox, 0);
         }
         else if (++m_nTicks < 400)
@@ -78,6 +83,8 @@ public:
         return 1;
     }
     std::string m_strTitle;
+    // The address a connection dialog showed.
+    std::string m_strAddress;
     int m_nTicks = 0;
 };
 
@@ -208,8 +215,16 @@ TEST_F(MainFrameTest, RecentListKeepsTenNewestFirstAndClearingHidesItsSeparators
     EXPECT_NE(std::string(oCommands[1]->getText().text()).find("10.0.0.11"), std::string::npos);
     EXPECT_TRUE(oCommands[10]->shown());
 
+    // Choosing an entry opens the connection dialog with its address;
+    // cancelling it leaves the list as it was.
+    CBoxCloser oCloser;
+    App()->addTimeout(&oCloser, 1, 50);
     oRecent.handle(oCommands[1], FXSEL(SEL_COMMAND, FXRecentFiles::ID_FILE_1), nullptr);
-    EXPECT_EQ(poFrame->GetRequestedAddress(), "10.0.0.11");
+    EXPECT_EQ(oCloser.m_strTitle, "Create new connection ");
+    EXPECT_EQ(oCloser.m_strAddress, "10.0.0.11");
+    EXPECT_STREQ(oRecent.getFile(1).text(), "10.0.0.11");
+    EXPECT_STREQ(oRecent.getFile(2).text(), "10.0.0.10");
+    EXPECT_EQ(poFrame->GetMDIClient()->getActiveChild(), nullptr);
 
     oRecent.handle(oCommands[11], FXSEL(SEL_COMMAND, FXRecentFiles::ID_CLEAR), nullptr);
     App()->forceRefresh();
@@ -223,8 +238,11 @@ TEST_F(MainFrameTest, RecentListKeepsTenNewestFirstAndClearingHidesItsSeparators
 TEST_F(MainFrameTest, NewConnectionStartsFromTheStoredAddress)
 {
     App()->SetIPAddress("192.0.2.44");
+    CBoxCloser oCloser;
+    App()->addTimeout(&oCloser, 1, 50);
     poFrame->handle(nullptr, FXSEL(SEL_COMMAND, CMainFrame::ID_NEWCONNECTION), nullptr);
-    EXPECT_EQ(poFrame->GetRequestedAddress(), "192.0.2.44");
+    EXPECT_EQ(oCloser.m_strTitle, "Create new connection ");
+    EXPECT_EQ(oCloser.m_strAddress, "192.0.2.44");
     App()->SetIPAddress("127.0.0.1");
 }
 

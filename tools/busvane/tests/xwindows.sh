@@ -1,6 +1,7 @@
 # Helpers of the end-to-end checks, sourced by them: waiting for the
-# program's windows by their exact title and for its end. They use the
-# caller's variable pid (the program's process id) and its function fail.
+# program's windows by their exact title, for its end and for a line in the
+# stand-in gateway's log. They use the caller's variables pid (the program's
+# process id) and simlog (the gateway's output) and its function fail.
 
 # Polls until a visible window with the exact title exists; prints its id.
 wait_window() {  # wait_window <title> <seconds>
@@ -31,4 +32,13 @@ wait_exit() {  # wait_exit <seconds>; sets status
   done
   set +e; wait "$pid"; status=$?; set -e
   pid=""
+}
+
+wait_log() {  # wait_log <extended regex> <seconds>: a line of the gateway's log matches
+  local deadline=$((SECONDS + $2))
+  while [ $SECONDS -lt $deadline ]; do
+    if grep -Eq "$1" "$simlog"; then return 0; fi
+    sleep 0.1
+  done
+  return 1
 }

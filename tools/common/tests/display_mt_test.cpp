@@ -196,3 +196,26 @@ TEST(ColorItemOnDisplay, RowIsFilledWithItsColourAndTextStarts31PixelsIn)
     EXPECT_EQ(oItem.hitItem(poList, 29, 0), 0);
 }
 }
+
+namespace
+{
+TEST(ColorItemOnDisplay, TextWidthEqualsTheFontsMeasureInFixedAndProportionalFonts)
+{
+    REQUIRE_DISPLAY();
+    FXApp* poApp = DisplayApp();
+    FXFont oMono(poApp, "courier", 10, FXFont::Bold);
+    FXFont oProportional(poApp, "helvetica", 10);
+    oMono.create();
+    oProportional.create();
+    const char* const apszTexts[] = {"14.12.2026 14:13:02.924      1972 (0x07b4) :  0xb4 ", "iiiiWWWW", "",
+                                     "Verbindung zum Corvex-Gerät getrennt."};
+    for (FXFont* poFont : {&oMono, &oProportional, &oMono})
+    {
+        for (const char* pszText : apszTexts)
+        {
+            EXPECT_EQ(LudColorItem::MeasureText(poFont, pszText), poFont->getTextWidth(pszText))
+                << poFont->getName().text() << ": " << pszText;
+        }
+    }
+}
+}  // namespace

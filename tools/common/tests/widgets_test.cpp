@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
+#include <algorithm>
 
 #include "fxlistboxex.h"
 #include "fxtextfieldwb.h"
@@ -219,5 +221,93 @@ TEST_F(ColorListTest, ColourOfAMissingItemEndsTheProgram)
     oList->appendItem("only", FXRGB(1, 1, 1));
     EXPECT_DEATH(oList->setItemColor(1, 0), "LudColorList::setItemData: index out of range.");
     EXPECT_DEATH(oList->getItemColor(-1), "LudColorList::getItemData: index out of range.");
+}
+
+// The list as "text" of every row, top first.
+std::vector<std::string> Rows(LudColorList* poList)
+{
+    std::vector<std::string> oRows;
+    for (FXint i = 0; i < poList->getNumItems(); ++i)
+    {
+        oRows.push_back(poList->getItemText(i).text());
+    }
+    return oRows;
+}
+
+TEST_F(ColorListTest, PrependRowsPutsNewRowsOnTopAndTrimsTheBottom)
+{
+    struct Case
+    {
+        const char* pszName;
+        std::vector<std::string> oBefore;
+        std::vector<std::string> oNew;  // top first
+        FXint nMax;
+        std::vector<std::string> oAfter;
+    };
+    const Case kCases[] = {
+        {"into an empty list", {}, {"c", "b", "a"}, 10, {"c", "b", "a"}},
+        {"below the limit", {"b", "a"}, {"d", "c"}, 10, {"d", "c", "b", "a"}},
+        {"at the limit the oldest go", {"c", "b", "a"}, {"e", "d"}, 3, {"e", "d", "c"}},
+        {"more new rows than the limit", {"b", "a"}, {"f", "e", "d", "c"}, 3, {"f", "e", "d"}},
+        {"a lowered limit without new rows", {"d", "c", "b", "a"}, {}, 2, {"d", "c"}},
+        {"limit 0 empties the list", {"b", "a"}, {"c"}, 0, {}},
+        {"nothing new, room left", {"a"}, {}, 5, {"a"}},
+    };
+    for (const Case& c : kCases)
+    {
+        Owned<LudColorList> oRows{new LudColorList(Parent())};
+        for (const std::string& strRow : c.oBefore)
+        {
+            oRows->appendItem(strRow.c_str(), FXRGB(0, 0, 1));
+        }
+        std::vector<LudColorRow> oNew;
+        for (const std::string& strRow : c.oNew)
+        {
+            oNew.push_back(LudColorRow{strRow.data(), static_cast<FXint>(strRow.size()), FXRGB(0, 0, 2)});
+        }
+        EXPECT_EQ(oRows->PrependRows(oNew.data(), static_cast<FXint>(oNew.size()), c.nMax),
+                  static_cast<FXint>(c.oAfter.size()))
+            << c.pszName;
+        EXPECT_EQ(Rows(oRows.p), c.oAfter) << c.pszName;
+        const size_t nNewShown = std::min(c.oNew.size(), c.oAfter.size());
+        for (FXint i = 0; i < oRows->getNumItems(); ++i)
+        {
+            EXPECT_EQ(oRows->getItemColor(i), static_cast<size_t>(i) < nNewShown ? FXRGB(0, 0, 2) : FXRGB(0, 0, 1))
+                << c.pszName << " row " << i;
+        }
+    }
+}
+
+TEST_F(ColorListTest, PrependRowsMovesTheCurrentItemWithItsRowAndDropsItWithIt)
+{
+    for (const char* pszRow : {"c", "b", "a"})
+    {
+        oList->appendItem(pszRow, FXRGB(0, 0, 1));
+    }
+    oList->setCurrentItem(1);
+    oList->selectItem(1);
+    const LudColorRow aoRows[] = {{"d", 1, FXRGB(0, 0, 2)}};
+    oList->PrependRows(aoRows, 1, 4);
+    EXPECT_EQ(oList->getCurrentItem(), 2);
+    EXPECT_TRUE(oList->isItemSelected(2));
+    EXPECT_STREQ(oList->getItemText(2).text(), "b");
+    // Two more rows push "b" off the bottom; the reused item comes back unselected.
+    const LudColorRow aoMore[] = {{"f", 1, FXRGB(0, 0, 2)}, {"e", 1, FXRGB(0, 0, 2)}};
+    oList->PrependRows(aoMore, 2, 3);
+    EXPECT_EQ(Rows(oList.p), (std::vector<std::string>{"f", "e", "d"}));
+    EXPECT_EQ(oList->getCurrentItem(), -1);
+    for (FXint i = 0; i < 3; ++i)
+    {
+        EXPECT_FALSE(oList->isItemSelected(i)) << i;
+    }
+}
+
+TEST_F(ColorListTest, SetRowReplacesTextAndColour)
+{
+    oList->appendItem("old", FXRGB(0, 0, 1));
+    oList->SetRow(0, "new text", 3, FXRGB(0, 0, 3));
+    EXPECT_STREQ(oList->getItemText(0).text(), "new");
+    EXPECT_EQ(oList->getItemColor(0), FXRGB(0, 0, 3));
+    EXPECT_DEATH(oList->SetRow(1, "x", 1, 0), "LudColorList::SetRow: index out of range.");
 }
 }

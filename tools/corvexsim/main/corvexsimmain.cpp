@@ -186,6 +186,8 @@ int main(int argc, char** argv)
             oGlobals.m_bTimestampOn = oCANOptions.m_bTimestamps;
             poCAN->SetGlobals(oGlobals);
             poCAN->GetCANopen().SetMode(oCANOptions.m_bCANopen ? 1 : 0);
+            poCAN->SetRefusedBaudrates(oCANOptions.m_oRefusedBaudrates);
+            poSim->GetDevice().SetOpenRefused(oCANOptions.m_bRefuseOpen);
             if (oCANOptions.m_bTraffic && !poCAN->StartTraffic(oCANOptions.m_oTraffic))
             {
                 std::cerr << "corvexsim: cannot start the bus traffic" << std::endl;

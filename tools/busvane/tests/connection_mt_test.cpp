@@ -1,0 +1,543 @@
+// Connections on a real display against the stand-in gateway: "New
+// connection" through the connection dialog, the message windows with their
+// lines, title, views, suspend, resume and clear, the properties dialog of an
+// open connection, every error box of the dialog, the device information
+// box, the script error box, and closing windows while traffic flows.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <thread>
+
+#include "../../../basekit/tests/hexbytes.h"
+#include "candevice.h"
+#include "connectwindow.h"
+#include "corvexinfobox.h"
+#include "corvexsim.h"
+#include "corvexsimcan.h"
+#include "linecolors.h"
+#include "ludcolorlist.h"
+#include "mainframe.h"
+#include "messagewindow.h"
+#include "messagewindowlastvalue.h"
+#include "panelfixture.h"
+
+using namespace FX;
+using hexbytes::Bytes;
+
+namespace
+{
+// Runs a function once from the event loop, after the current handler has
+// returned (a modal action that opens a further modal box must not block
+// the driver that answers it).
+class CLater : public FXObject
+{
+    FXDECLARE(CLater)
+
+public:
+    enum
+    {
+        ID_RUN = 1
+    };
+    void Run(std::function<void()> fnAction)
+    {
+        m_fnAction = std::move(fnAction);
+        FXApp::instance()->addTimeout(this, ID_RUN, 1);
+    }
+    long onRun(FXObject*, FXSelector, void*)
+    {
+        std::function<void()> fnAction;
+        fnAction.swap(m_fnAction);
+        if (fnAction)
+        {
+            fnAction();
+        }
+        return 1;
+    }
+    ~CLater() override { FXApp::instance()->removeTimeout(this, ID_RUN); }
+
+private:
+    std::function<void()> m_fnAction;
+};
+
+FXDEFMAP(CLater) CLaterMap[] = {FXMAPFUNC(SEL_TIMEOUT, CLater::ID_RUN, CLater::onRun)};
+FXIMPLEMENT(CLater, FXObject, CLaterMap, ARRAYNUMBER(CLaterMap))
+
+// Payload of a data indication: identifier, flags, data.
+std::string DataPayload(uint32_t nIdentifier, const std::string& strData)
+{
+    std::string s;
+    for (int i = 0; i < 4; ++i)
+    {
+        s.push_back(static_cast<char>(nIdentifier >> (8 * i)));
+    }
+    s.push_back('\0');
+    return s + strData;
+}
+
+struct ConnectionTest : PanelTest
+{
+    CCorvexSim oSim{CCorvexSim::DEVICE_TYPE_CAN};
+    CCorvexSimCAN oCAN{oSim};
+    CMainFrame* poFrame = nullptr;
+    CLater oLater;
+
+    void SetUp() override
+    {
+        PanelTest::SetUp();
+        if (TestApplication() == nullptr)
+        {
+            return;
+        }
+        poFrame = new CMainFrame(TestApplication());
+        poFrame->create();
+    }
+    void TearDown() override
+    {
+        if (TestApplication() != nullptr)
+        {
+            // Quitting with open windows: the main window takes them along.
+            delete poFrame;
+        }
+        PanelTest::TearDown();
+        oSim.Stop();
+    }
+
+    // A stand-in gateway on the address at CAN port A, the address stored as the last one.
+    void StartGateway(const char* pszAddress)
+    {
+        ASSERT_EQ(oSim.Start(pszAddress, 5001), 0);
+        App().SetIPAddress(pszAddress);
+    }
+    // The scripted answer to the connection dialog: press Accept (from the
+    // event loop, so that the boxes it opens are answered too).
+    void AcceptDialog()
+    {
+        oModals.Then([this](FXTopWindow* poModal) {
+            CConnectWindow* poDialog = dynamic_cast<CConnectWindow*>(poModal);
+            ASSERT_NE(poDialog, nullptr) << poModal->getClassName();
+            oLater.Run([poDialog] { poDialog->handle(nullptr, FXSEL(SEL_COMMAND, CConnectWindow::ID_APPLYSETTINGS), nullptr); });
+        });
+    }
+    // Answers the next modal box with its first button (OK).
+    void AnswerBox()
+    {
+        oModals.Then([](FXTopWindow* poModal) { FXApp::instance()->stopModal(poModal, 1); });
+    }
+    // "New connection" with the stored address, the dialog accepted.
+    CMessageWindowBase* NewConnection()
+    {
+        AcceptDialog();
+        return poFrame->OpenConnection(App().m_strIPAddress.c_str());
+    }
+    // Runs the event loop until the condition holds (deadline of seconds).
+    template <class F>
+    static bool PumpUntil(F fnCondition)
+    {
+        const auto oDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        for (;;)
+        {
+            TestApplication()->runWhileEvents();
+            if (fnCondition())
+            {
+                return true;
+            }
+            if (std::chrono::steady_clock::now() > oDeadline)
+            {
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    static std::vector<std::string> Rows(CMessageWindowBase* poWindow)
+    {
+        std::vector<std::string> oRows;
+        LudColorList* poList = poWindow->GetList();
+        for (FXint i = 0; i < poList->getNumItems(); ++i)
+        {
+            oRows.push_back(poList->getItemText(i).text());
+        }
+        return oRows;
+    }
+    // Row n of the list, empty when there is none.
+    static std::string Row(CMessageWindowBase* poWindow, size_t n)
+    {
+        const std::vector<std::string> oRows = Rows(poWindow);
+        return n < oRows.size() ? oRows[n] : std::string();
+    }
+    void SendFrame(uint32_t nIdentifier, const char* pszData)
+    {
+        const std::string strPayload = DataPayload(nIdentifier, Bytes(pszData));
+        oSim.SendIndication(CCorvexSim::ALL_CONNECTIONS, 0x203, strPayload.data(), strPayload.size());
+    }
+    std::vector<uint16_t> Commands() const
+    {
+        std::vector<uint16_t> oWords;
+        for (const CCorvexSimRequest& oRequest : oSim.GetLog().GetRequests())
+        {
+            oWords.push_back(oRequest.m_nCommand);
+        }
+        return oWords;
+    }
+    static long Send(FXObject* poTarget, FXSelector nType, FXSelector nId, FXObject* poSender = nullptr)
+    {
+        return poTarget->handle(poSender, FXSEL(nType, nId), nullptr);
+    }
+};
+
+bool StartsWith(const std::string& s, const std::string& strStart)
+{
+    return s.compare(0, strStart.size(), strStart) == 0;
+}
+
+// Records the answer of an update handler (enable or disable).
+class CUpdateProbe : public FXObject
+{
+    FXDECLARE(CUpdateProbe)
+
+public:
+    long onEnable(FXObject*, FXSelector, void*)
+    {
+        m_nState = 1;
+        return 1;
+    }
+    long onDisable(FXObject*, FXSelector, void*)
+    {
+        m_nState = 0;
+        return 1;
+    }
+    // -1 until answered.
+    int Ask(FXObject* poTarget, FXSelector nId)
+    {
+        m_nState = -1;
+        poTarget->handle(this, FXSEL(SEL_UPDATE, nId), nullptr);
+        return m_nState;
+    }
+
+private:
+    int m_nState = -1;
+};
+
+FXDEFMAP(CUpdateProbe) CUpdateProbeMap[] = {
+    FXMAPFUNC(SEL_COMMAND, FXWindow::ID_ENABLE, CUpdateProbe::onEnable),
+    FXMAPFUNC(SEL_COMMAND, FXWindow::ID_DISABLE, CUpdateProbe::onDisable),
+};
+FXIMPLEMENT(CUpdateProbe, FXObject, CUpdateProbeMap, ARRAYNUMBER(CUpdateProbeMap))
+}  // namespace
+
+TEST_F(ConnectionTest, NewConnectionShowsLiveTrafficInTheContinuousView)
+{
+    StartGateway("127.0.10.30");
+    CMessageWindowBase* poWindow = NewConnection();
+    ASSERT_NE(poWindow, nullptr);
+    EXPECT_NE(dynamic_cast<CMessageWindow*>(poWindow), nullptr);
+    EXPECT_EQ(poFrame->GetMDIClient()->getActiveChild(), poWindow);
+    EXPECT_STREQ(poFrame->GetRecentConnections().getFile(1).text(), "127.0.10.30");
+    // The dialog connected, configured with capture off, then set filters and capture on.
+    const std::vector<uint16_t> oCommands = Commands();
+    ASSERT_GE(oCommands.size(), 5u);
+    EXPECT_EQ(std::vector<uint16_t>(oCommands.begin(), oCommands.begin() + 2), (std::vector<uint16_t>{0x201, 0x205}));
+    EXPECT_EQ(std::vector<uint16_t>(oCommands.end() - 3, oCommands.end()),
+              (std::vector<uint16_t>{0x208, 0x220, 0x205}));
+    EXPECT_TRUE(oCAN.GetMonitor());
+
+    SendFrame(0x101, "01");
+    SendFrame(0x102, "02");
+    SendFrame(0x103, "03");
+    ASSERT_TRUE(PumpUntil([&] { return poWindow->GetList()->getNumItems() == 4; }));
+    const std::vector<std::string> oRows = Rows(poWindow);
+    EXPECT_NE(oRows[0].find("(0x0103) :  0x03 "), std::string::npos) << oRows[0];
+    EXPECT_NE(oRows[2].find("(0x0101) :  0x01 "), std::string::npos) << oRows[2];
+    EXPECT_EQ(oRows[3], "Corvex device succesfully connected.");
+    EXPECT_EQ(poWindow->GetList()->getItemColor(0), CLineColors::White());
+    ASSERT_TRUE(PumpUntil([&] { return poWindow->GetDevice()->GetReceivedCount() == 3; }));
+    poWindow->UpdateView();
+    const std::string strTitle = poWindow->getTitle().text();
+    EXPECT_TRUE(StartsWith(strTitle, "Corvex CAN at  127.0.10.30:5001  (")) << strTitle;
+    EXPECT_NE(strTitle.find("(         3Msg)  View:continuous"), std::string::npos) << strTitle;
+
+    // Clear empties the list; lines added meanwhile appear at the next update.
+    SendFrame(0x104, "04");
+    Send(poWindow, SEL_COMMAND, CMessageWindowBase::ID_CLEARWINDOW);
+    EXPECT_EQ(poWindow->GetList()->getNumItems(), 0);
+    ASSERT_TRUE(PumpUntil([&] { return poWindow->GetList()->getNumItems() == 1; }));
+    EXPECT_NE(Rows(poWindow)[0].find("(0x0104)"), std::string::npos);
+}
+
+TEST_F(ConnectionTest, LineLimitKeepsTheNewestAndALoweredLimitTrimsAtTheNextUpdate)
+{
+    StartGateway("127.0.10.31");
+    CMessageWindow* poWindow = dynamic_cast<CMessageWindow*>(NewConnection());
+    ASSERT_NE(poWindow, nullptr);
+    CCANDevice* poDevice = poWindow->GetDevice();
+    poDevice->SetWindowSettings(5, 1, false, false, false, "", false, false);
+    for (int i = 0; i < 8; ++i)
+    {
+        SendFrame(0x200 + i, "00");
+    }
+    ASSERT_TRUE(PumpUntil([&] {
+        return poDevice->GetReceivedCount() == 8 && poWindow->GetPendingCount() == 0 &&
+               poWindow->GetList()->getNumItems() == 5 &&
+               Row(poWindow, 0).find("(0x0207)") != std::string::npos;
+    }));
+    EXPECT_NE(Rows(poWindow)[4].find("(0x0203)"), std::string::npos);
+    poDevice->SetWindowSettings(2, 1, false, false, false, "", false, false);
+    poWindow->UpdateView();
+    EXPECT_EQ(Rows(poWindow).size(), 2u);
+    EXPECT_NE(Rows(poWindow)[1].find("(0x0206)"), std::string::npos);
+}
+
+TEST_F(ConnectionTest, GroupedViewKeepsTheLastLineOfEachIdentifierHighestOnTop)
+{
+    StartGateway("127.0.10.32");
+    App().SetMsgViewType(1);
+    CMessageWindowBase* poWindow = NewConnection();
+    ASSERT_NE(dynamic_cast<CMessageWindowLastValue*>(poWindow), nullptr);
+    SendFrame(0x100, "01");
+    SendFrame(0x7FF, "02");
+    SendFrame(0x100, "03");
+    ASSERT_TRUE(PumpUntil([&] {
+        const auto oRows = Rows(poWindow);
+        return oRows.size() == 3 && oRows[1].find("0x03") != std::string::npos;
+    }));
+    const auto oRows = Rows(poWindow);
+    EXPECT_NE(oRows[0].find("(0x07ff)"), std::string::npos) << oRows[0];
+    EXPECT_NE(oRows[1].find("(0x0100) :  0x03 "), std::string::npos) << oRows[1];
+    EXPECT_EQ(oRows[2], "Corvex device succesfully connected.");
+    EXPECT_NE(std::string(poWindow->getTitle().text()).find("View:grouped, last value"), std::string::npos);
+
+    // A CANopen line takes the bottom row of the lines without an identifier.
+    const std::string strSync = Bytes("00");
+    oSim.SendIndication(CCorvexSim::ALL_CONNECTIONS, 0x264, strSync.data(), strSync.size());
+    ASSERT_TRUE(PumpUntil([&] { return Row(poWindow, 2).find("Sync Ind:") != std::string::npos; }));
+    EXPECT_EQ(poWindow->GetList()->getItemColor(2), CLineColors::Blue());
+    EXPECT_EQ(Rows(poWindow).size(), 3u);
+
+    Send(poWindow, SEL_COMMAND, CMessageWindowBase::ID_CLEARWINDOW);
+    EXPECT_EQ(poWindow->GetList()->getNumItems(), 0);
+    SendFrame(0x300, "05");
+    ASSERT_TRUE(PumpUntil([&] { return Rows(poWindow).size() == 1; }));
+}
+
+TEST_F(ConnectionTest, SuspendAndResumeFollowTheGatewayAndARefusalKeepsTheFlag)
+{
+    StartGateway("127.0.10.33");
+    CMessageWindowBase* poWindow = NewConnection();
+    ASSERT_NE(poWindow, nullptr);
+    CUpdateProbe oProbe;
+    EXPECT_EQ(oProbe.Ask(poWindow, CMessageWindowBase::ID_SUSPEND), 1);
+    EXPECT_EQ(oProbe.Ask(poWindow, CMessageWindowBase::ID_RESUME), 0);
+    Send(poWindow, SEL_COMMAND, CMessageWindowBase::ID_SUSPEND);
+    EXPECT_FALSE(oCAN.GetMonitor());
+    EXPECT_EQ(oProbe.Ask(poWindow, CMessageWindowBase::ID_SUSPEND), 0);
+    EXPECT_EQ(oProbe.Ask(poWindow, CMessageWindowBase::ID_RESUME), 1);
+
+    // The gateway refuses SET_CONFIG: the error box, and the menu still offers resume.
+    oSim.SetFault(0x205, CCorvexSimFault::ReturnByte(0xFF));
+    AnswerBox();
+    Send(poWindow, SEL_COMMAND, CMessageWindowBase::ID_RESUME);
+    ASSERT_EQ(oModals.m_vSeen.size(), 2u);
+    EXPECT_EQ(oModals.m_vSeen[1].strTitle, "Error");
+    EXPECT_TRUE(oModals.m_vSeen[1].Shows("Corvex command failed"));
+    EXPECT_FALSE(poWindow->GetDevice()->GetMonitor());
+    EXPECT_EQ(oProbe.Ask(poWindow, CMessageWindowBase::ID_RESUME), 1);
+    oSim.ClearFaults();
+    Send(poWindow, SEL_COMMAND, CMessageWindowBase::ID_RESUME);
+    EXPECT_TRUE(oCAN.GetMonitor());
+    EXPECT_EQ(oProbe.Ask(poWindow, CMessageWindowBase::ID_RESUME), 0);
+}
+
+TEST_F(ConnectionTest, RefusedConnectShowsConnectErrorAndKeepsTheDialogOpen)
+{
+    StartGateway("127.0.10.34");
+    oSim.GetDevice().SetOpenRefused(true);
+    const FXString strRecent = poFrame->GetRecentConnections().getFile(1);
+    AcceptDialog();
+    AnswerBox();
+    // Still open after the box: close it.
+    oModals.Then([](FXTopWindow* poModal) { FXApp::instance()->stopModal(poModal, 0); });
+    EXPECT_EQ(poFrame->OpenConnection("127.0.10.34"), nullptr);
+    ASSERT_EQ(oModals.m_vSeen.size(), 3u);
+    EXPECT_EQ(oModals.m_vSeen[1].strTitle, "Connect-Error");
+    EXPECT_TRUE(oModals.m_vSeen[1].Shows("Open failed, maximum number of connections reached"));
+    EXPECT_EQ(oModals.m_vSeen[2].strTitle, "Create new connection ");
+    EXPECT_EQ(poFrame->GetMDIClient()->getActiveChild(), nullptr);
+    EXPECT_EQ(poFrame->GetRecentConnections().getFile(1), strRecent);
+}
+
+TEST_F(ConnectionTest, RefusedBaudrateShowsTheErrorAndKeepsTheDialogOpenOtherErrorsClose)
+{
+    StartGateway("127.0.10.35");
+    oModals.Then([this](FXTopWindow* poModal) {
+        CConnectWindow* poDialog = dynamic_cast<CConnectWindow*>(poModal);
+        ASSERT_NE(poDialog, nullptr);
+        // Globals are sent only with auto-apply on; the gateway refuses the shown rate.
+        Click(poDialog->GetGlobalPanel()->GetAutoApplyCheck());
+        oCAN.SetRefusedBaudrates({poDialog->GetGlobalPanel()->GetBaudrate()});
+        oLater.Run([poDialog] { poDialog->handle(nullptr, FXSEL(SEL_COMMAND, CConnectWindow::ID_APPLYSETTINGS), nullptr); });
+    });
+    AnswerBox();
+    // The dialog is still there: the gateway takes the rate now; Accept again.
+    oModals.Then([this](FXTopWindow* poModal) {
+        CConnectWindow* poDialog = dynamic_cast<CConnectWindow*>(poModal);
+        ASSERT_NE(poDialog, nullptr);
+        oCAN.SetRefusedBaudrates({});
+        oSim.SetFault(0x220, CCorvexSimFault::ReturnByte(0x22));
+        oLater.Run([poDialog] { poDialog->handle(nullptr, FXSEL(SEL_COMMAND, CConnectWindow::ID_APPLYSETTINGS), nullptr); });
+    });
+    AnswerBox();
+    CMessageWindowBase* poWindow = poFrame->OpenConnection("127.0.10.35");
+    ASSERT_EQ(oModals.m_vSeen.size(), 4u);
+    EXPECT_EQ(oModals.m_vSeen[1].strTitle, "Error");
+    EXPECT_TRUE(oModals.m_vSeen[1].Shows("CAN no valid baudrate"));
+    EXPECT_EQ(oModals.m_vSeen[3].strTitle, "Error");
+    EXPECT_TRUE(oModals.m_vSeen[3].Shows("CAN buffer overflow"));
+    // Any other failure closes the dialog after its box: the window opens.
+    EXPECT_NE(poWindow, nullptr);
+    // The second Accept connected again on the open connection: a further handle.
+    EXPECT_EQ(oSim.GetDevice().GetOpenCount(), 2u);
+}
+
+TEST_F(ConnectionTest, HighSpeedWithAFilterShowsConfigInfoAndOpensTheWindow)
+{
+    StartGateway("127.0.10.36");
+    CCorvexSimCANGlobals oGlobals;
+    oGlobals.m_bHighSpeed = true;
+    oCAN.SetGlobals(oGlobals);
+    const int32_t anMask[8] = {0x7FF, 0x100, 0, 0, 0, 0, 0, 0};
+    App().SetFilters(anMask, CCANFilterRules::KIND_MASK);
+    AcceptDialog();
+    AnswerBox();
+    CMessageWindowBase* poWindow = poFrame->OpenConnection("127.0.10.36");
+    ASSERT_NE(poWindow, nullptr);
+    ASSERT_EQ(oModals.m_vSeen.size(), 2u);
+    EXPECT_EQ(oModals.m_vSeen[1].strTitle, "Config info");
+    EXPECT_TRUE(oModals.m_vSeen[1].Shows("High speed mode is on. Filter would be ignored!"));
+    // Neither the filter nor capturing reached the gateway.
+    EXPECT_FALSE(oCAN.GetMonitor());
+    EXPECT_TRUE(oSim.GetLog().GetRequests(0x220).empty());
+}
+
+TEST_F(ConnectionTest, PropertiesOfAnOpenConnectionCheckTheFiltersReadBack)
+{
+    StartGateway("127.0.10.37");
+    CMessageWindowBase* poWindow = NewConnection();
+    ASSERT_NE(poWindow, nullptr);
+    oSim.GetLog().Clear();
+
+    // Same filters in the gateway: no box, the properties dialog; Accept
+    // does not connect again but sends filters and configuration.
+    AcceptDialog();
+    Send(poWindow, SEL_COMMAND, CMessageWindowBase::ID_SETTINGS);
+    ASSERT_EQ(oModals.m_vSeen.size(), 2u);
+    EXPECT_EQ(oModals.m_vSeen[1].strTitle, "Connection properties");
+    // (The global panel asks for the CANopen mode, 0x261.)
+    EXPECT_EQ(Commands(), (std::vector<uint16_t>{0x221, 0x261, 0x208, 0x220, 0x205}));
+
+    // Another filter table in the gateway: "Filter error" before the dialog.
+    CCANFilterEntry aoOther[CCANFilterEntry::COUNT] = {};
+    aoOther[2] = CCANFilterEntry{0x700, 0x100};
+    ASSERT_EQ(poWindow->GetDevice()->GetClient()->SetFilter(aoOther), 0);
+    AnswerBox();
+    oModals.Then([](FXTopWindow* poModal) { FXApp::instance()->stopModal(poModal, 0); });
+    Send(poWindow, SEL_COMMAND, CMessageWindowBase::ID_SETTINGS);
+    ASSERT_EQ(oModals.m_vSeen.size(), 4u);
+    EXPECT_EQ(oModals.m_vSeen[2].strTitle, "Filter error");
+    EXPECT_TRUE(oModals.m_vSeen[2].Shows("The Filter read back from corvex are different to the last filter set!"));
+    EXPECT_EQ(oModals.m_vSeen[3].strTitle, "Connection properties");
+
+    // The gateway does not answer GET_FILTER: no check, no false box.
+    oSim.SetFault(0x221, CCorvexSimFault::ReturnByte(0xFF));
+    oModals.Then([](FXTopWindow* poModal) { FXApp::instance()->stopModal(poModal, 0); });
+    Send(poWindow, SEL_COMMAND, CMessageWindowBase::ID_SETTINGS);
+    ASSERT_EQ(oModals.m_vSeen.size(), 5u);
+    EXPECT_EQ(oModals.m_vSeen[4].strTitle, "Connection properties");
+}
+
+TEST_F(ConnectionTest, InfoBoxShowsTheGatewaysDeviceInformation)
+{
+    StartGateway("127.0.10.38");
+    CCorvexSimDeviceInfo oInfo;
+    oInfo.m_nHWVersion = 0x0001020B;
+    oInfo.m_nSWVersion = 0x00010A03;
+    const uint8_t aMAC[6] = {0x00, 0x1A, 0x2B, 0x3C, 0x4D, 0x5E};
+    std::copy(aMAC, aMAC + 6, oInfo.m_acMAC);
+    oSim.SetDeviceInfo(oInfo);
+    CMessageWindowBase* poWindow = NewConnection();
+    ASSERT_NE(poWindow, nullptr);
+    std::string astrTexts[CCorvexInfoBox::TEXT_COUNT];
+    oModals.Then([&](FXTopWindow* poModal) {
+        CCorvexInfoBox* poBox = dynamic_cast<CCorvexInfoBox*>(poModal);
+        ASSERT_NE(poBox, nullptr);
+        for (int i = 0; i < CCorvexInfoBox::TEXT_COUNT; ++i)
+        {
+            astrTexts[i] = poBox->GetText(static_cast<CCorvexInfoBox::EText>(i)).text();
+        }
+        FXApp::instance()->stopModal(poModal, 1);
+    });
+    Send(poWindow, SEL_COMMAND, CMessageWindowBase::ID_INFO);
+    ASSERT_EQ(oModals.m_vSeen.size(), 2u);
+    EXPECT_EQ(oModals.m_vSeen[1].strTitle, "Corvex device info");
+    EXPECT_EQ(astrTexts[CCorvexInfoBox::TEXT_DEVICE_TYPE], "Corvex CAN");
+    EXPECT_EQ(astrTexts[CCorvexInfoBox::TEXT_HARDWARE], "1.2.B");
+    EXPECT_EQ(astrTexts[CCorvexInfoBox::TEXT_FIRMWARE], "1.10.3");
+    EXPECT_EQ(astrTexts[CCorvexInfoBox::TEXT_MAC], " 00 1a 2b 3c 4d 5e");
+
+    // A dropped connection opens the box with every field empty.
+    oSim.CloseConnection(oSim.GetConnections().at(0).m_nId);
+    ASSERT_TRUE(PumpUntil([&] {
+        return poWindow->GetDevice()->GetClient()->GetConnectState() != CLudTCPIPBase::STATE_CONNECTED;
+    }));
+    CCorvexInfoBox oDropped(poWindow->GetDevice()->GetClient(), poWindow);
+    for (int i = 0; i < CCorvexInfoBox::TEXT_COUNT; ++i)
+    {
+        EXPECT_TRUE(oDropped.GetText(static_cast<CCorvexInfoBox::EText>(i)).empty()) << i;
+    }
+    // The disconnect line reached the window.
+    ASSERT_TRUE(PumpUntil([&] { return Row(poWindow, 0) == "Corvex device disconnected."; }));
+}
+
+TEST_F(ConnectionTest, ScriptErrorIsShownAsItStands)
+{
+    StartGateway("127.0.10.39");
+    CMessageWindowBase* poWindow = NewConnection();
+    ASSERT_NE(poWindow, nullptr);
+    AnswerBox();
+    // From another thread, through the window's script channel.
+    std::thread([poWindow] { poWindow->PostScriptError("line 3: 50%s done %d"); }).join();
+    ASSERT_TRUE(PumpUntil([&] { return oModals.m_vSeen.size() == 2; }));
+    EXPECT_EQ(oModals.m_vSeen[1].strTitle, "Lua error");
+    EXPECT_TRUE(oModals.m_vSeen[1].Shows("line 3: 50%s done %d"));
+}
+
+TEST_F(ConnectionTest, ClosingWindowsWhileTrafficFlowsAndQuittingWithOneOpen)
+{
+    StartGateway("127.0.10.40");
+    CCorvexSimCANTraffic oTraffic;
+    oTraffic.m_nRate = 0;
+    oTraffic.m_nCANopenEvery = 100;
+    ASSERT_TRUE(oCAN.StartTraffic(oTraffic));
+    struct SClose
+    {
+        const char* pszName;
+        std::function<void(CMainFrame*, CMessageWindowBase*)> fnClose;
+    };
+    const SClose aoCloses[] = {
+        {"close box", [](CMainFrame*, CMessageWindowBase* p) { p->handle(nullptr, FXSEL(SEL_COMMAND, FXMDIChild::ID_MDI_CLOSE), nullptr); }},
+        {"window menu", [](CMainFrame* f, CMessageWindowBase*) { f->GetMDIClient()->handle(nullptr, FXSEL(SEL_COMMAND, FXMDIClient::ID_MDI_CLOSE), nullptr); }},
+        {"menu bar button", [](CMainFrame* f, CMessageWindowBase*) { f->GetMDIClient()->handle(nullptr, FXSEL(SEL_COMMAND, FXMDIClient::ID_MDI_MENUCLOSE), nullptr); }},
+    };
+    for (const SClose& oClose : aoCloses)
+    {
+        CMessageWindowBase* poWindow = NewConnection();
+        ASSERT_NE(poWindow, nullptr) << oClose.pszName;
+        ASSERT_TRUE(PumpUntil([&] { return poWindow->GetList()->getNumItems() > 100; })) << oClose.pszName;
+        oClose.fnClose(poFrame, poWindow);
+        EXPECT_EQ(poFrame->GetMDIClient()->getActiveChild(), nullptr) << oClose.pszName;
+        ASSERT_TRUE(oSim.WaitForConnectionCount(0, 20000)) << oClose.pszName;
+    }
+    // Two open at full rate when the main window goes (TearDown).
+    ASSERT_NE(NewConnection(), nullptr);
+    CMessageWindowBase* poLast = NewConnection();
+    ASSERT_NE(poLast, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return poLast->GetList()->getNumItems() > 100; }));
+}
