@@ -5,7 +5,6 @@
 #include <string>
 
 #include "commonicons.h"
-#include "commontext.h"
 #include "corvexerror.h"
 #include "digitaliobits.h"
 #include "digitaliocalibrationdialog.h"
@@ -14,9 +13,9 @@
 #include "fxtextfieldwb.h"
 #include "ludnew.h"
 #include "ludtracesite.h"
+#include "translate.h"
 
 using namespace FX;
-using CommonText::Translate;
 
 FXDEFMAP(CDigitalIO) CDigitalIOMap[] = {
     FXMAPFUNC(SEL_COMMAND, CDigitalIO::ID_READ, CDigitalIO::onCmdRead),

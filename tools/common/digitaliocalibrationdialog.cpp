@@ -1,12 +1,11 @@
 // Calibration dialog of an analog register.
 #include "digitaliocalibrationdialog.h"
 
-#include "commontext.h"
 #include "fxtextfieldwb.h"
 #include "ludnew.h"
+#include "translate.h"
 
 using namespace FX;
-using CommonText::Translate;
 
 FXIMPLEMENT(CDigitalIOCalibrationDialog, FXDialogBox, nullptr, 0)
 

@@ -3,10 +3,9 @@
 
 #include <map>
 
-#include "commontext.h"
 #include "corvexerror.h"
+#include "translate.h"
 
-using CommonText::Translate;
 
 namespace
 {
