@@ -25,6 +25,7 @@ FXDEFMAP(CSendDataWindow) CSendDataWindowMap[] = {
     FXMAPFUNC(SEL_COMMAND, CSendDataWindow::ID_SEND, CSendDataWindow::onCmdSend),
     FXMAPFUNC(SEL_IO_READ, CSendDataWindow::ID_SEND, CSendDataWindow::onTick),
     FXMAPFUNC(SEL_COMMAND, CSendDataWindow::ID_BYTECOUNT, CSendDataWindow::onCmdByteCount),
+    FXMAPFUNC(SEL_CHANGED, CSendDataWindow::ID_BYTECOUNT, CSendDataWindow::onCmdByteCount),
     FXMAPFUNC(SEL_COMMAND, CSendDataWindow::ID_EXTENDED, CSendDataWindow::onCmdOption),
     FXMAPFUNC(SEL_COMMAND, CSendDataWindow::ID_REMOTE, CSendDataWindow::onCmdOption),
     FXMAPFUNC(SEL_COMMAND, CSendDataWindow::ID_INTERVAL, CSendDataWindow::onCmdOption),

@@ -146,7 +146,8 @@ CSendDataWindowCANOpen::CSendDataWindowCANOpen(FXWindow* poOwner, CCANDevice* po
     AddDataFields(poData, m_aoDataTargets, m_apoDataFields);
     if (poDevice->IsLuaSendOn())
     {
-        m_poLuaSendButton = LUD_NEW FXButton(poData, Translate("&Start LUA Send"), nullptr, this, ID_LUASEND);
+        m_poLuaSendButton = LUD_NEW FXButton(poContent, Translate("&Start LUA Send"), nullptr, this, ID_LUASEND,
+                                             BUTTON_NORMAL | LAYOUT_LEFT);
     }
 
     FXMatrix* poSpecial = AddSection(poContent, Translate("special settings"), 5);

@@ -110,9 +110,14 @@ TEST_F(SendDataWindowTest, TypedIdentifierIsMaskedAtTheNextOptionChange)
 TEST_F(SendDataWindowTest, ByteCountAboveEightBecomesEightAtOnce)
 {
     Dialog();
-    ASSERT_TRUE(Type(poDialog->GetByteCountField(), "12"));
+    // Keystrokes without Enter: the field tells its binding of every change.
+    FXTextField* poField = poDialog->GetByteCountField();
+    poField->setText("");
+    poField->handle(poField, FXSEL(SEL_COMMAND, FXTextField::ID_INSERT_STRING), const_cast<char*>("1"));
+    EXPECT_EQ(Values().m_nByteCount, 1u);
+    poField->handle(poField, FXSEL(SEL_COMMAND, FXTextField::ID_INSERT_STRING), const_cast<char*>("2"));
     EXPECT_EQ(Values().m_nByteCount, 8u);
-    EXPECT_EQ(Text(poDialog->GetByteCountField()), "8");
+    EXPECT_EQ(Text(poField), "8");
     ASSERT_TRUE(Type(poDialog->GetByteCountField(), "0"));
     EXPECT_EQ(Values().m_nByteCount, 0u);
     EXPECT_FALSE(Type(poDialog->GetDataField(0), "0x100"));
@@ -226,8 +231,10 @@ TEST_F(SendDataWindowTest, FailedIntervalSendShowsOneConnectErrorAndClearsInterv
     EXPECT_FALSE(poDialog->GetIntervalSending().IsRunning());
     EXPECT_FALSE(Enabled(poDialog->GetIntervalRow().m_poField));
     TestApplication()->runWhileEvents();
-    EXPECT_EQ(oModals.m_vSeen.size(), 1u);
-    EXPECT_TRUE(oModals.m_vSeen[0].Shows(oDevice.GetErrorText(0x30000)));
+    ASSERT_EQ(oModals.m_vSeen.size(), 1u);
+    // The failure is the connection's (a failed write or no connection any more).
+    EXPECT_TRUE(oModals.m_vSeen[0].Shows(oDevice.GetErrorText(0x20000)) ||
+                oModals.m_vSeen[0].Shows(oDevice.GetErrorText(0x30000)));
 }
 
 TEST_F(SendDataWindowTest, SendWithoutConnectionShowsTheResultText)

@@ -1,0 +1,135 @@
+#!/usr/bin/env bash
+# The real program under the X display against the stand-in gateway tool,
+# with a HOME of its own, driven by keyboard:
+#   run 1, the CAN send window: New connection (Ctrl+N, Return), Connection >
+#     Send, identifier 0x123 typed, Alt+S: the gateway logs the WRITE of
+#     identifier 0x123 with eight zero bytes; Ctrl+Q.
+#   run 2, the CANopen send window with the example send script counter.lua:
+#     New connection, Connection > Send, Alt+S: the gateway logs the NMT
+#     "operational" to node 2 (identifier 0, bytes 01 02); "Start LUA Send":
+#     the gateway logs the script's counting frames on identifier 0x100;
+#     closing the dialog ends the script; Ctrl+Q.
+# Both runs end with exit code 0 and without a sanitizer report.
+#   send_endtoend_check.sh <busvane executable> <corvexsim executable>
+# Exit code 77 (skipped) without a display or without xdotool.
+set -euo pipefail
+program=$1
+sim=$2
+address=127.0.15.60
+if [ -z "${DISPLAY:-}" ] || ! command -v xdotool >/dev/null; then
+  echo "end-to-end check skipped: needs DISPLAY and xdotool"
+  exit 77
+fi
+
+home=$(mktemp -d)
+pid=""
+sim_pid=""
+cleanup() {
+  if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then kill -KILL "$pid" 2>/dev/null || true; fi
+  if [ -n "$sim_pid" ]; then kill -TERM "$sim_pid" 2>/dev/null || true; wait "$sim_pid" 2>/dev/null || true; fi
+  rm -rf "$home"
+}
+trap cleanup EXIT
+
+simlog="$home/sim.txt"
+settings="$home/.foxrc/Ludrafen GmbH/Busvane"
+
+fail() {
+  echo "FAILED: $*" >&2
+  for f in "$home/out.txt" "$simlog"; do
+    [ -f "$f" ] && { echo "--- $f" >&2; tail -n 40 "$f" >&2; }
+  done
+  exit 1
+}
+
+. "$(dirname "$0")/xwindows.sh"
+
+start() {
+  HOME="$home" "$program" >"$home/out.txt" 2>&1 &
+  pid=$!
+  main=$(wait_window Busvane 60) || fail "no main window"
+}
+
+quit() {
+  xdotool windowfocus --sync "$main"
+  xdotool key ctrl+q
+  wait_exit 60
+  [ "$status" -eq 0 ] || fail "exit code $status after Ctrl+Q"
+  if grep -q 'Sanitizer' "$home/out.txt"; then fail "sanitizer report"; fi
+}
+
+# Ctrl+N, then Return on the connection dialog (Accept is its default button).
+new_connection() {  # new_connection <client number the gateway will give it>
+  local attempt dialog
+  for attempt in 1 2 3 4 5; do
+    xdotool windowfocus --sync "$main"
+    xdotool key ctrl+n
+    if dialog=$(wait_window "Create new connection " 5); then
+      xdotool windowfocus --sync "$dialog"
+      xdotool key Return
+      wait_log "^\[5001\] client $1: 0x0220 " 30 || fail "connection $1: no SET_FILTER in the gateway's log"
+      return 0
+    fi
+  done
+  fail "the connection dialog did not open"
+}
+
+# Connection > Send (the entry after Suspend; Resume is greyed while capturing).
+open_send() {  # open_send <dialog title>; sets dialog
+  local attempt
+  for attempt in 1 2 3 4 5; do
+    xdotool windowfocus --sync "$main"
+    xdotool key alt+c
+    sleep 0.3
+    xdotool key Down Down Return
+    if dialog=$(wait_window "$1" 5); then
+      xdotool windowfocus --sync "$dialog"
+      return 0
+    fi
+    xdotool key Escape
+  done
+  fail "the dialog \"$1\" did not open"
+}
+
+close_dialog() {  # close_dialog <dialog title>
+  xdotool windowfocus --sync "$dialog"
+  xdotool key Escape
+  wait_gone "$1" 30 || fail "the dialog \"$1\" did not close"
+}
+
+"$sim" --address "$address" --port 5001 >"$simlog" 2>&1 &
+sim_pid=$!
+wait_log 'corvexsim: running' 30 || fail "the stand-in gateway did not start"
+
+mkdir -p "$(dirname "$settings")"
+printf '[SETTINGS]\nipaddress=%s\nUseCANOpenSend=false\nUseLuaSend=false\n' "$address" >"$settings"
+
+echo "run 1: a CAN telegram by hand"
+start
+new_connection 1
+open_send "Send CAN telegram"
+# The first field takes the identifier; Alt+S is "&SEND".
+xdotool key Tab
+xdotool type 0x123
+xdotool key alt+s
+wait_log '^\[5001\] client 1: 0x0203 WRITE #[0-9]+ 23 01 00 00 00 00 00 00 00 00 00 00 00$' 30 ||
+  fail "the hand-made telegram did not reach the gateway"
+close_dialog "Send CAN telegram"
+quit
+
+echo "run 2: a CANopen NMT and the example send script"
+sed -i 's/^UseCANOpenSend=.*/UseCANOpenSend=true/; s/^UseLuaSend=.*/UseLuaSend=true/; /^LuaSend=/d' "$settings"
+sed -i 's/^\[SETTINGS\]$/[SETTINGS]\nLuaSend=counter.lua/' "$settings"
+start
+new_connection 2
+open_send "Send CANOpen telegram"
+xdotool key alt+s
+wait_log '^\[5001\] client 2: 0x0203 WRITE #[0-9]+ 00 00 00 00 00 01 02$' 30 ||
+  fail "the NMT telegram did not reach the gateway"
+# "&SEND" has the focus; before it: the interval check button, then "Start LUA Send".
+xdotool key shift+Tab shift+Tab space
+wait_log '^\[5001\] client 2: 0x0203 WRITE #[0-9]+ 00 01 00 00 00 02 00 00 00 00 00 00 00$' 30 ||
+  fail "the send script's counting frames did not reach the gateway"
+close_dialog "Send CANOpen telegram"
+quit
+echo "send end-to-end check passed"
