@@ -16,39 +16,7 @@ set -euo pipefail
 program=$1
 sim=$2
 address=127.0.15.60
-if [ -z "${DISPLAY:-}" ] || ! command -v xdotool >/dev/null; then
-  echo "end-to-end check skipped: needs DISPLAY and xdotool"
-  exit 77
-fi
-
-home=$(mktemp -d)
-pid=""
-sim_pid=""
-cleanup() {
-  if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then kill -KILL "$pid" 2>/dev/null || true; fi
-  if [ -n "$sim_pid" ]; then kill -TERM "$sim_pid" 2>/dev/null || true; wait "$sim_pid" 2>/dev/null || true; fi
-  rm -rf "$home"
-}
-trap cleanup EXIT
-
-simlog="$home/sim.txt"
-settings="$home/.foxrc/Ludrafen GmbH/Busvane"
-
-fail() {
-  echo "FAILED: $*" >&2
-  for f in "$home/out.txt" "$simlog"; do
-    [ -f "$f" ] && { echo "--- $f" >&2; tail -n 40 "$f" >&2; }
-  done
-  exit 1
-}
-
-. "$(dirname "$0")/xwindows.sh"
-
-start() {
-  HOME="$home" "$program" >"$home/out.txt" 2>&1 &
-  pid=$!
-  main=$(wait_window Busvane 60) || fail "no main window"
-}
+. "$(dirname "$0")/gatewaycheck.sh"
 
 quit() {
   xdotool windowfocus --sync "$main"
@@ -56,22 +24,6 @@ quit() {
   wait_exit 60
   [ "$status" -eq 0 ] || fail "exit code $status after Ctrl+Q"
   if grep -q 'Sanitizer' "$home/out.txt"; then fail "sanitizer report"; fi
-}
-
-# Ctrl+N, then Return on the connection dialog (Accept is its default button).
-new_connection() {  # new_connection <client number the gateway will give it>
-  local attempt dialog
-  for attempt in 1 2 3 4 5; do
-    xdotool windowfocus --sync "$main"
-    xdotool key ctrl+n
-    if dialog=$(wait_window "Create new connection " 5); then
-      xdotool windowfocus --sync "$dialog"
-      xdotool key Return
-      wait_log "^\[5001\] client $1: 0x0220 " 30 || fail "connection $1: no SET_FILTER in the gateway's log"
-      return 0
-    fi
-  done
-  fail "the connection dialog did not open"
 }
 
 # Connection > Send (the entry after Suspend; Resume is greyed while capturing).
@@ -97,15 +49,13 @@ close_dialog() {  # close_dialog <dialog title>
   wait_gone "$1" 30 || fail "the dialog \"$1\" did not close"
 }
 
-"$sim" --address "$address" --port 5001 >"$simlog" 2>&1 &
-sim_pid=$!
-wait_log 'corvexsim: running' 30 || fail "the stand-in gateway did not start"
+start_gateway "$sim" --address "$address" --port 5001
 
 mkdir -p "$(dirname "$settings")"
 printf '[SETTINGS]\nipaddress=%s\nUseCANOpenSend=false\nUseLuaSend=false\n' "$address" >"$settings"
 
 echo "run 1: a CAN telegram by hand"
-start
+start_program
 new_connection 1
 open_send "Send CAN telegram"
 # The first field takes the identifier; Alt+S is "&SEND".
@@ -120,7 +70,7 @@ quit
 echo "run 2: a CANopen NMT and the example send script"
 sed -i 's/^UseCANOpenSend=.*/UseCANOpenSend=true/; s/^UseLuaSend=.*/UseLuaSend=true/; /^LuaSend=/d' "$settings"
 sed -i 's/^\[SETTINGS\]$/[SETTINGS]\nLuaSend=counter.lua/' "$settings"
-start
+start_program
 new_connection 2
 open_send "Send CANOpen telegram"
 xdotool key alt+s

@@ -72,36 +72,41 @@ struct SendWindowTest : SendDialogTest
     }
 };
 
-TEST_F(SendWindowTest, SendCommandOpensTheCANDialog)
+TEST_F(SendWindowTest, SendCommandOpensTheDialogTheConnectionAsksFor)
 {
-    CMessageWindowBase* poWindow = NewConnection("127.0.15.40");
-    ASSERT_NE(poWindow, nullptr);
-    ASSERT_FALSE(poWindow->GetDevice()->GetCANopenSendWindow());
     CSendDataWindow::Values().m_nIdentifier = 0x456;
     CSendDataWindow::Values().m_nByteCount = 2;
-    SendFromWindow(poWindow);
-    ASSERT_EQ(oModals.m_vSeen.size(), 2u);
-    EXPECT_EQ(oModals.m_vSeen[1].strClass, "CSendDataWindow");
-    EXPECT_EQ(oModals.m_vSeen[1].strTitle, "Send CAN telegram");
-    const CCorvexSimCANFrame oFrame = LastWritten(1);
-    EXPECT_EQ(oFrame.m_nIdentifier, 0x456u);
-    EXPECT_EQ(oFrame.m_strData, Bytes("00 00"));
-}
-
-TEST_F(SendWindowTest, SendCommandOpensTheCANopenDialogWhenTheConnectionAsksForIt)
-{
-    App().SetUseCANOpenSend(true);
-    CMessageWindowBase* poWindow = NewConnection("127.0.15.41");
-    ASSERT_NE(poWindow, nullptr);
-    ASSERT_TRUE(poWindow->GetDevice()->GetCANopenSendWindow());
-    SendFromWindow(poWindow);
-    ASSERT_EQ(oModals.m_vSeen.size(), 2u);
-    EXPECT_EQ(oModals.m_vSeen[1].strClass, "CSendDataWindowCANOpen");
-    EXPECT_EQ(oModals.m_vSeen[1].strTitle, "Send CANOpen telegram");
-    // NMT "operational mode" to node 2, as a new dialog starts.
-    const CCorvexSimCANFrame oFrame = LastWritten(1);
-    EXPECT_EQ(oFrame.m_nIdentifier, 0u);
-    EXPECT_EQ(oFrame.m_strData, Bytes("01 02"));
+    struct Case
+    {
+        const char* pszAddress;
+        bool bCANopen;
+        const char* pszClass;
+        const char* pszTitle;
+        uint32_t nIdentifier;
+        const char* pszData;
+    };
+    const Case kCases[] = {
+        {"127.0.15.40", false, "CSendDataWindow", "Send CAN telegram", 0x456, "00 00"},
+        // NMT "operational mode" to node 2, as a new CANopen dialog starts.
+        {"127.0.15.41", true, "CSendDataWindowCANOpen", "Send CANOpen telegram", 0x000, "01 02"},
+    };
+    for (const Case& c : kCases)
+    {
+        App().SetUseCANOpenSend(c.bCANopen);
+        oModals.m_vSeen.clear();
+        CMessageWindowBase* poWindow = NewConnection(c.pszAddress);
+        ASSERT_NE(poWindow, nullptr);
+        ASSERT_EQ(poWindow->GetDevice()->GetCANopenSendWindow(), c.bCANopen);
+        const uint64_t nBefore = oCAN.GetWrittenCount();
+        SendFromWindow(poWindow);
+        ASSERT_EQ(oModals.m_vSeen.size(), 2u) << c.pszClass;
+        EXPECT_EQ(oModals.m_vSeen[1].strClass, c.pszClass);
+        EXPECT_EQ(oModals.m_vSeen[1].strTitle, c.pszTitle);
+        const CCorvexSimCANFrame oFrame = LastWritten(nBefore + 1);
+        EXPECT_EQ(oFrame.m_nIdentifier, c.nIdentifier) << c.pszClass;
+        EXPECT_EQ(oFrame.m_strData, Bytes(c.pszData)) << c.pszClass;
+        oSim.Stop();
+    }
 }
 
 TEST_F(SendWindowTest, SendScriptLoadErrorShowsInTheWindowsLuaErrorBox)
