@@ -7,11 +7,13 @@
 
 #include <string>
 
+#include "senddatarules.h"
+
 class FXTextFieldWB;
 
 namespace SendDialogParts
 {
-constexpr int DATA_FIELD_COUNT = 8;
+constexpr int DATA_FIELD_COUNT = static_cast<int>(CSendDataRules::DATA_SIZE);
 
 // The dialog's content frame (no padding, spacing 4).
 FX::FXVerticalFrame* AddContent(FX::FXDialogBox* poDialog);

@@ -37,7 +37,6 @@ void CSendIntervalThread::Run()
         const bool bEnabled = m_pbEnabled == nullptr || m_pbEnabled->load();
         if (bEnabled && !m_bTickPending.exchange(true))
         {
-            m_nTicks.fetch_add(1);
             m_poChannel->message(m_poOwner, FXSEL(FX::SEL_IO_READ, m_nSelector), &m_nSerial,
                                  static_cast<FX::FXint>(sizeof(m_nSerial)));
         }

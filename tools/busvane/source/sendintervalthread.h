@@ -38,8 +38,6 @@ public:
     uint32_t GetSerial() const { return m_nSerial; }
     // GUI thread: the dialog took a tick; the next one may be posted.
     void TickTaken() { m_bTickPending.store(false); }
-    // Ticks posted so far.
-    uint64_t GetTickCount() const { return m_nTicks.load(); }
 
 protected:
     void Run() override;
@@ -52,7 +50,6 @@ private:
     const std::atomic<bool>* m_pbEnabled;
     const uint32_t m_nSerial;
     std::atomic<bool> m_bTickPending{false};
-    std::atomic<uint64_t> m_nTicks{0};
 };
 
 // The CANopen dialog's thread: posts every tick, whatever the interval flag;
