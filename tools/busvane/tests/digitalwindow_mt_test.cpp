@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "../../common/tests/modaldriver.h"
+#include "modaldriver.h"
 #include "busvaneapp.h"
 #include "corvexsim.h"
 #include "digitalio.h"
