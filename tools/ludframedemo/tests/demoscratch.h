@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "file_test_dir.h"
+#include "waituntil.h"
 
 extern char** environ;
 
@@ -39,6 +40,11 @@ public:
 
     void WriteFile(const std::string& strName, const std::string& strText) const { m_oDir.WriteFile(strName, strText); }
     std::string ReadFile(const std::string& strName) const { return m_oDir.ReadFile(strName); }
+    // Waits until the file strName in the directory holds strText.
+    bool WaitForOutput(const std::string& strName, const std::string& strText) const
+    {
+        return WaitUntil([&] { return ReadFile(strName).find(strText) != std::string::npos; });
+    }
 
     // Starts strPath with the arguments and extra environment variables; its
     // standard output goes to strStdout in the directory, its errors to

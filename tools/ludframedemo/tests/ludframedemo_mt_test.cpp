@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "demoscratch.h"
-#include "waituntil.h"
 
 namespace
 {
@@ -62,7 +61,7 @@ protected:
 
     bool WaitForOutput(const std::string& strName, const std::string& strText)
     {
-        return WaitUntil([&] { return ReadFile(strName).find(strText) != std::string::npos; });
+        return m_oScratch.WaitForOutput(strName, strText);
     }
 
     CDemoScratch m_oScratch{LUDFRAMEDEMO_PATH};
