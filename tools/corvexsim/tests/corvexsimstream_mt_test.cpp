@@ -41,15 +41,18 @@ protected:
         return oOpen.m_nConnection;
     }
 
-    uint64_t SendCalls(uint32_t nConnection) const
+    // What the sim knows of a connection (all zero when it is not there).
+    CCorvexSimConnectionInfo Info(uint32_t nConnection) const
     {
         for (const CCorvexSimConnectionInfo& oInfo : m_oSim.GetConnections())
         {
             if (oInfo.m_nId == nConnection)
-                return oInfo.m_nSendCalls;
+                return oInfo;
         }
-        return 0;
+        return CCorvexSimConnectionInfo();
     }
+
+    uint64_t SendCalls(uint32_t nConnection) const { return Info(nConnection).m_nSendCalls; }
 
     // Polls with a deadline until the connection has written nBytes in all.
     bool WaitBytesSent(uint32_t nConnection, uint64_t nBytes)
@@ -57,15 +60,7 @@ protected:
         return WaitUntil([&] { return BytesSent(nConnection) >= nBytes; });
     }
 
-    uint64_t BytesSent(uint32_t nConnection) const
-    {
-        for (const CCorvexSimConnectionInfo& oInfo : m_oSim.GetConnections())
-        {
-            if (oInfo.m_nId == nConnection)
-                return oInfo.m_nBytesSent;
-        }
-        return 0;
-    }
+    uint64_t BytesSent(uint32_t nConnection) const { return Info(nConnection).m_nBytesSent; }
 
     uint32_t m_nConnection = 0;
 };
@@ -269,7 +264,6 @@ TEST_F(CorvexSimStream, StopEndsASlowStreamAndOneBlockedByAFullQueue)
     ASSERT_TRUE(m_oSim.StartIndications(oSlow));
     ASSERT_FALSE(m_oClient.ReadFrame().empty());
     m_oSim.StopIndications();
-    const uint64_t nBase = m_oSim.GetIndicationsSent();
 
     // A client that never reads fills its queue; the stream then waits for room.
     m_oSim.SetOutputHold(true);
@@ -277,24 +271,26 @@ TEST_F(CorvexSimStream, StopEndsASlowStreamAndOneBlockedByAFullQueue)
     oFast.m_strPayload = std::string(1000, 'x');
     ASSERT_TRUE(m_oSim.StartIndications(oFast));
     const size_t nFrame = 1007;
-    uint64_t nQueued = 0;
-    // Until the stream stalls on the full queue.
-    ASSERT_TRUE(WaitUntil([&] {
-        nQueued = (m_oSim.GetIndicationsSent() - nBase) * nFrame;
-        return nQueued >= CCorvexSimIndicationThread::QUEUE_LIMIT;
-    }));
+    // Until the stream stalls on the full queue. The queue itself is
+    // measured: what the server wrote before it saw the hold is not in it.
+    ASSERT_TRUE(WaitUntil(
+        [&] { return Info(m_nConnection).m_nQueuedBytes >= CCorvexSimIndicationThread::QUEUE_LIMIT; }));
     m_oSim.StopIndications();
     // Bounded: a batch is queued only while the queue is below its limit.
-    nQueued = (m_oSim.GetIndicationsSent() - nBase) * nFrame;
-    EXPECT_LT(nQueued, CCorvexSimIndicationThread::QUEUE_LIMIT + CCorvexSimIndicationThread::BATCH_BYTES + nFrame);
+    EXPECT_LT(Info(m_nConnection).m_nQueuedBytes,
+              CCorvexSimIndicationThread::QUEUE_LIMIT + CCorvexSimIndicationThread::BATCH_BYTES + nFrame);
+    // It waited for room: the lone client lost nothing.
+    EXPECT_EQ(m_oSim.GetDroppedTelegrams(), 0u);
 }
 
 TEST_F(CorvexSimStream, ClientThatDoesNotReadLosesTelegramsAndHoldsUpNobody)
 {
     // The second client reads nothing (and takes little into its socket):
     // its queue fills and what does not fit is dropped for it alone, while
-    // the first gets every telegram of the paced stream in order.
-    constexpr size_t kLimit = 1u << 20;
+    // the first gets every telegram of the paced stream in order. The queue
+    // bound holds more than 3 s of the stream, so that the reading client
+    // loses nothing while a loaded machine holds up its reads.
+    constexpr size_t kLimit = 8u << 20;
     m_oSim.SetQueueLimit(kLimit);
     CTestClient oIdle;
     ASSERT_TRUE(oIdle.Connect(kAddress, m_oSim.GetPort()));
@@ -304,14 +300,14 @@ TEST_F(CorvexSimStream, ClientThatDoesNotReadLosesTelegramsAndHoldsUpNobody)
     ASSERT_NE(nIdle, 0u);
     const std::string strPayload = std::string(4, '\0') + std::string(996, 'p');
     constexpr size_t kFrame = 1007;
-    // 10 MB: more than the idle client's socket (the sending side's buffer
+    // 16 MB: more than the idle client's socket (the sending side's buffer
     // grows to 4 MB) and its queue take.
-    constexpr uint64_t kCount = 10000;
+    constexpr uint64_t kCount = 16000;
     CCorvexSimIndicationStream oStream;
     oStream.m_nCommand = 0x0267;
     oStream.m_strPayload = strPayload;
     oStream.m_nCounterOffset = 0;
-    oStream.m_nRate = 5000;
+    oStream.m_nRate = 2500;
     oStream.m_nCount = kCount;
     ASSERT_TRUE(m_oSim.StartIndications(oStream));
     ExpectCounting(m_oClient, kCount, kCount);
