@@ -1,7 +1,7 @@
 // The main window and the option dialog on a real display: greying and
 // forwarding of the connection commands, the recent connections, the stored
 // address, German menus, the language choice and the help failure box.
-// Skipped without a display (scripts/test.sh provides one).
+// Skipped without DISPLAY (scripts/test.sh provides one).
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -122,10 +122,7 @@ struct MainFrameTest : ::testing::Test
 
     void SetUp() override
     {
-        if (App() == nullptr)
-        {
-            GTEST_SKIP() << NO_DISPLAY_REASON;
-        }
+        REQUIRE_TEST_DISPLAY(App());
         poFrame = new CMainFrame(App());
         poFrame->create();
     }
