@@ -56,6 +56,7 @@ if [ -z "${DISPLAY:-}" ] || ! xdpyinfo >/dev/null 2>&1; then
     exit 1
   fi
   echo "== no usable X display: the desktop program's tests are skipped" >&2
+  unset DISPLAY  # with DISPLAY set, a display test fails when it cannot open it
 fi
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1}
