@@ -26,9 +26,11 @@ CLudBaseApplication::CLudBaseApplication(const char*, const char* pszName, const
       m_strLogExtension(pszLogExtension != nullptr ? pszLogExtension : ".log")
 {
     StartTraceServer();
+    // The trace monitor may already serve clients: what it reads of the
+    // application is complete before the application is published.
+    m_oStartTime = CLudLocalTime::Now();
     CLudBaseApplication* poNone = nullptr;
     g_poApplication.compare_exchange_strong(poNone, this);
-    m_oStartTime = CLudLocalTime::Now();
 }
 
 CLudBaseApplication::~CLudBaseApplication()
@@ -41,6 +43,18 @@ CLudBaseApplication::~CLudBaseApplication()
 void CLudBaseApplication::SetName(const char* pszName)
 {
     m_oTrace.SetName(pszName);
+}
+
+std::string CLudBaseApplication::GetName() const
+{
+    CLudLock oLock(m_oNameMutex);
+    return m_oVersionInfo.GetName();
+}
+
+void CLudBaseApplication::SetApplicationName(const char* pszName)
+{
+    CLudLock oLock(m_oNameMutex);
+    m_oVersionInfo.SetName(pszName);
 }
 
 void CLudBaseApplication::StartTraceServer()

@@ -47,18 +47,22 @@ public:
     // The signal path: ExitInstance, trace server down, global pointer cleared.
     bool TerminateOnSignal();
 
-    std::string GetName() const { return m_oVersionInfo.GetName(); }
+    // The name is read by the trace monitor's threads (application info)
+    // while the command line may still set it: both go through a lock.
+    std::string GetName() const;
+    void SetApplicationName(const char* pszName);
     CLudVersionInfo& GetVersionInfo() { return m_oVersionInfo; }
+    // Set before the application is published (GetApplication), never changed.
     const CLudLocalTime& GetStartTime() const { return m_oStartTime; }
     std::string GetCommandLineText() const { return m_strCommandLineText; }
     CLudCommandLine& GetCommandLine() { return m_oCommandLine; }
-    void SetApplicationName(const char* pszName) { m_oVersionInfo.SetName(pszName); }
     const std::string& GetLogExtension() const { return m_strLogExtension; }
 
 protected:
     CClassTrace m_oTrace;
 
 private:
+    mutable CLudMutex m_oNameMutex;
     CLudVersionInfo m_oVersionInfo;
     CLudLocalTime m_oStartTime;
     CLudCommandLine m_oCommandLine;

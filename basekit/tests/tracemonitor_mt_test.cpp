@@ -68,7 +68,14 @@ protected:
                      const CCaptureTraceServer::STimings& oTimings = Timings(), const std::string& strPassword = "secret",
                      uint16_t nPort = 0)
     {
-        m_strAddress = Address(nAddress);
+        StartServerAt(Address(nAddress), nMax, nReserve, oTimings, strPassword, nPort);
+    }
+
+    void StartServerAt(const std::string& strAddress, uint32_t nMax = 2, uint32_t nReserve = 1,
+                       const CCaptureTraceServer::STimings& oTimings = Timings(),
+                       const std::string& strPassword = "secret", uint16_t nPort = 0)
+    {
+        m_strAddress = strAddress;
         m_nPort = nPort != 0 ? nPort : FreePort(m_strAddress);
         ASSERT_NE(m_nPort, 0);
         m_poServer = std::make_unique<CCaptureTraceServer>(oTimings);
@@ -324,6 +331,52 @@ TEST_F(CTraceMonitor, ApplicationInfoNamesTheApplicationAndItsStart)
     ASSERT_TRUE(poClient->GetAppInfo(strInfo));
     EXPECT_EQ(strInfo, "MonTest started at " + ToString(oApplication.GetStartTime()));
     EXPECT_EQ(strInfo.size(), std::string("MonTest started at 13.12.2026 14:05:09.123").size());
+}
+
+TEST_F(CTraceMonitor, ApplicationInfoWhileTheApplicationStartsAndTheCommandLineNamesIt)
+{
+    // The monitor serves clients from the trace server's start, while the
+    // application is still being built and its command line names it.
+    StartServerAt("127.0.16.1");
+    auto poClient = LoggedIn();
+    class CUnnamedApplication : public CLudApplication
+    {
+    public:
+        CUnnamedApplication() : CLudApplication(nullptr, nullptr, nullptr) {}
+        void Main() override {}
+    };
+    std::vector<std::string> oInfos;
+    std::atomic<bool> bAsking{false};
+    std::thread oAsker([&] {
+        WaitUntil([&] {
+            std::string strInfo;
+            if (!poClient->GetAppInfo(strInfo))
+            {
+                return true;
+            }
+            bAsking.store(true);
+            oInfos.push_back(strInfo);
+            return strInfo.rfind("monprogram started at ", 0) == 0;
+        });
+    });
+    const bool bAsked = WaitUntil([&] { return bAsking.load(); });
+    {
+        CUnnamedApplication oApplication;
+        const char* const apszArguments[] = {"/opt/tools/monprogram", nullptr};
+        oApplication.SetCommandLine(1, apszArguments);
+        oAsker.join();
+    }
+    ASSERT_TRUE(bAsked);
+    ASSERT_FALSE(oInfos.empty());
+    EXPECT_EQ(oInfos.front(), "unknown Application");
+    EXPECT_EQ(oInfos.back().rfind("monprogram started at ", 0), 0u) << oInfos.back();
+    // Before the name: the application without one, never a half-built one.
+    for (const std::string& strInfo : oInfos)
+    {
+        EXPECT_TRUE(strInfo == "unknown Application" || strInfo.rfind(" started at ", 0) == 0 ||
+                    strInfo.rfind("monprogram started at ", 0) == 0)
+            << strInfo;
+    }
 }
 
 TEST_F(CTraceMonitor, ChannelListAndChannelNames)
