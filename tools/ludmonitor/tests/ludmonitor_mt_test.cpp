@@ -70,7 +70,7 @@ protected:
         if (m_nProgram > 0)
         {
             kill(m_nProgram, SIGTERM);
-            EXPECT_EQ(CDemoScratch::WaitExit(m_nProgram), 0);
+            EXPECT_EQ(CDemoScratch::WaitExit(m_nProgram), 0) << ReadFile("program.txt.err");
         }
     }
 
