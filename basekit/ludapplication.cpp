@@ -26,9 +26,7 @@ CLudBaseApplication::CLudBaseApplication(const char*, const char* pszName, const
       m_strLogExtension(pszLogExtension != nullptr ? pszLogExtension : ".log")
 {
     StartTraceServer();
-    // The trace monitor may already serve clients: what it reads of the
-    // application is complete before the application is published.
-    m_oStartTime = CLudLocalTime::Now();
+    SetStartTime(CLudLocalTime::Now());
     CLudBaseApplication* poNone = nullptr;
     g_poApplication.compare_exchange_strong(poNone, this);
 }
@@ -47,14 +45,26 @@ void CLudBaseApplication::SetName(const char* pszName)
 
 std::string CLudBaseApplication::GetName() const
 {
-    CLudLock oLock(m_oNameMutex);
+    std::lock_guard<std::mutex> oLock(m_oInfoMutex);
     return m_oVersionInfo.GetName();
 }
 
 void CLudBaseApplication::SetApplicationName(const char* pszName)
 {
-    CLudLock oLock(m_oNameMutex);
+    std::lock_guard<std::mutex> oLock(m_oInfoMutex);
     m_oVersionInfo.SetName(pszName);
+}
+
+CLudLocalTime CLudBaseApplication::GetStartTime() const
+{
+    std::lock_guard<std::mutex> oLock(m_oInfoMutex);
+    return m_oStartTime;
+}
+
+void CLudBaseApplication::SetStartTime(const CLudLocalTime& oTime)
+{
+    std::lock_guard<std::mutex> oLock(m_oInfoMutex);
+    m_oStartTime = oTime;
 }
 
 void CLudBaseApplication::StartTraceServer()

@@ -3,6 +3,7 @@
 // its options, traces start and end, and ends the process on signals.
 #pragma once
 
+#include <mutex>
 #include <string>
 
 #include "ludcommandline.h"
@@ -47,22 +48,22 @@ public:
     // The signal path: ExitInstance, trace server down, global pointer cleared.
     bool TerminateOnSignal();
 
-    // The name is read by the trace monitor's threads (application info)
-    // while the command line may still set it: both go through a lock.
+    // Name and start time are read by other threads too (the trace monitor's
+    // application info), so they are taken and changed under a lock.
     std::string GetName() const;
-    void SetApplicationName(const char* pszName);
     CLudVersionInfo& GetVersionInfo() { return m_oVersionInfo; }
-    // Set before the application is published (GetApplication), never changed.
-    const CLudLocalTime& GetStartTime() const { return m_oStartTime; }
+    CLudLocalTime GetStartTime() const;
+    void SetStartTime(const CLudLocalTime& oTime);
     std::string GetCommandLineText() const { return m_strCommandLineText; }
     CLudCommandLine& GetCommandLine() { return m_oCommandLine; }
+    void SetApplicationName(const char* pszName);
     const std::string& GetLogExtension() const { return m_strLogExtension; }
 
 protected:
     CClassTrace m_oTrace;
 
 private:
-    mutable CLudMutex m_oNameMutex;
+    mutable std::mutex m_oInfoMutex;
     CLudVersionInfo m_oVersionInfo;
     CLudLocalTime m_oStartTime;
     CLudCommandLine m_oCommandLine;

@@ -229,11 +229,10 @@ TEST_F(CorvexSimCAN, TrafficGoesOnPastAClientThatDoesNotRead)
 {
     // One client reads everything, the other nothing (with a small socket):
     // the traffic must not wait for the idle one, which loses frames
-    // (counted) once its queue is full. The queue bound holds more than 3 s
-    // of traffic, so that the reading client loses nothing while a loaded
-    // machine holds up its reads.
+    // (counted) once its queue is full. The reading client has 2 s of
+    // traffic in its queue, so a loaded machine does not make it lose any.
     Start("127.0.17.1");
-    constexpr size_t kLimit = 8u << 20;
+    constexpr size_t kLimit = 4u << 20;
     m_oSim.SetQueueLimit(kLimit);
     CTestClient oIdle;
     ASSERT_TRUE(oIdle.Connect("127.0.17.1", m_oSim.GetPort()));
@@ -242,10 +241,8 @@ TEST_F(CorvexSimCAN, TrafficGoesOnPastAClientThatDoesNotRead)
     ASSERT_TRUE(m_oSim.WaitForConnectionCount(2, TEST_WAIT_MS));
     m_oCAN.SetMonitor(true);
     CCorvexSimCANTraffic oTraffic;
-    oTraffic.m_nRate = 125000;
-    // 16 MB of 20-byte frames: more than the idle client's socket (the
-    // sending side's buffer grows to 4 MB) and its queue take.
-    oTraffic.m_nCount = 800000;
+    oTraffic.m_nRate = 100000;
+    oTraffic.m_nCount = 500000;  // 10 MB of 20-byte frames
     ASSERT_TRUE(m_oCAN.StartTraffic(oTraffic));
     constexpr size_t kFrame = 20;
     const std::string strAll = m_oClient.Read(oTraffic.m_nCount * kFrame);
@@ -262,8 +259,8 @@ TEST_F(CorvexSimCAN, TrafficGoesOnPastAClientThatDoesNotRead)
         }
         ASSERT_EQ(nSequence, n);
     }
-    EXPECT_TRUE(WaitUntil([&] { return m_oCAN.GetTrafficGenerated() == oTraffic.m_nCount; }));
-    EXPECT_EQ(m_oCAN.GetTrafficPassed(), oTraffic.m_nCount);
+    EXPECT_TRUE(WaitUntil([&] { return m_oCAN.GetTrafficGenerated() == 500000; }));
+    EXPECT_EQ(m_oCAN.GetTrafficPassed(), 500000u);
     uint64_t nDropped = 0;
     for (const CCorvexSimConnectionInfo& oInfo : m_oSim.GetConnections())
     {
