@@ -5,6 +5,7 @@
 
 #include <stdlib.h>
 
+#include "../../../basekit/tests/pollwait.h"
 #include "busvaneapp.h"
 #include "tempdir.h"
 
@@ -27,4 +28,17 @@ inline CBusvaneApp* TestApplication()
         return poApp;
     }();
     return s_poApp;
+}
+
+// Runs the test application's event loop until the condition holds
+// (deadline of seconds).
+template <class F>
+bool PumpUntil(F fnCondition)
+{
+    return pollwait::WaitUntil(
+        [&] {
+            TestApplication()->runWhileEvents();
+            return fnCondition();
+        },
+        30000);
 }
