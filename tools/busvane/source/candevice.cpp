@@ -384,6 +384,17 @@ bool CCANDevice::HasWindow() const
     return m_poWindow != nullptr;
 }
 
+bool CCANDevice::PostScriptError(const char* pszText)
+{
+    std::lock_guard<std::mutex> oLock(m_oWindowMutex);
+    if (m_poWindow == nullptr)
+    {
+        return false;
+    }
+    m_poWindow->PostScriptError(pszText);
+    return true;
+}
+
 // --- Settings ----------------------------------------------------------------------
 
 void CCANDevice::SetGlobals(uint32_t nBaudrate, uint8_t nMode, bool bTermination, bool bHighSpeed, bool bTimestamp,

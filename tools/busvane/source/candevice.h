@@ -142,6 +142,9 @@ public:
     // Detaches the window under the window lock: no line reaches it afterwards.
     void ClearWindow();
     bool HasWindow() const;
+    // Any thread: a script error for the window's "Lua error" box; false
+    // (nothing shown) without a window.
+    bool PostScriptError(const char* pszText);
 
     // --- Address -------------------------------------------------------------
     CCorvexClientCAN* GetClient() { return &m_oClient; }

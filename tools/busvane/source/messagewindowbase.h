@@ -1,6 +1,6 @@
 // The base of both message windows: an MDI child with the list of lines of
 // one connection, which it owns; the refresh thread; the connection's
-// commands (settings, suspend, resume, info, clear) and the script error box.
+// commands (send, settings, suspend, resume, info, clear) and the script error box.
 //
 // Notes:
 // - Lifetime. Every way of closing the window (its close box, the window
@@ -76,6 +76,9 @@ public:
     // Any thread.
     void PostScriptError(const char* pszText) override;
 
+    // The send dialog of the connection: the CANopen one when its window
+    // settings ask for it.
+    long onCmdSendWindow(FX::FXObject*, FX::FXSelector, void*);
     long onCmdSettings(FX::FXObject*, FX::FXSelector, void*);
     long onCmdSuspend(FX::FXObject*, FX::FXSelector, void*);
     long onUpdSuspend(FX::FXObject*, FX::FXSelector, void*);
