@@ -20,6 +20,7 @@
 //   have read what was under way, the gateway's counts (SIGUSR1) are final
 //   and are compared with the connections' counts. Then capturing resumes
 //   on all eight, and the program quits while they are busy.
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
@@ -41,6 +42,7 @@
 #include <vector>
 
 #include "../tools/busvane/tests/countingcheck.h"
+#include "../tools/busvane/tests/tempdir.h"
 #include "busvaneapp.h"
 #include "candevice.h"
 #include "mainframe.h"
@@ -186,10 +188,13 @@ private:
                 {
                     nCounted += oConnection.m_poCheck->GetFrames();
                 }
-                std::fprintf(stderr, "  %4u s: %llu frames (%.0f/s), resident %.1f MB, load %.1f\n", nSecond,
-                             static_cast<unsigned long long>(nCounted),
+                // Heap in use beside resident memory: a leak grows both.
+                const struct mallinfo2 oHeap = ::mallinfo2();
+                std::fprintf(stderr, "  %4u s: %llu frames (%.0f/s), resident %.1f MB, heap in use %.1f MB, load %.1f\n",
+                             nSecond, static_cast<unsigned long long>(nCounted),
                              static_cast<double>(nCounted) / m_oSamples.back().first,
-                             static_cast<double>(m_oSamples.back().second) / 1024, LoadAverage());
+                             static_cast<double>(m_oSamples.back().second) / 1024,
+                             static_cast<double>(oHeap.uordblks + oHeap.hblkhd) / (1 << 20), LoadAverage());
             }
             if (m_oWake.wait_until(oLock, m_tStart + std::chrono::seconds(nSecond + 1), [this] { return m_bStop; }))
             {
@@ -246,6 +251,9 @@ public:
         m_dCpuStart = CpuSeconds();
         m_dSimCpuStart = m_poSim->GetCpuSeconds();
         m_oCountsAtStart = Counts();
+        // The figures of the run take no memory while it runs.
+        m_oLateness.reserve(static_cast<size_t>(m_dSeconds * 1000 / kTickMs) + 1000);
+        m_oTickTimes.reserve(m_oLateness.capacity());
         Schedule();
     }
 
@@ -587,15 +595,14 @@ int main(int argc, char** argv)
         return 2;
     }
     // A settings store and a data file of the run's own.
-    char acDirectory[] = "/tmp/fullload_bench.XXXXXX";
-    if (::mkdtemp(acDirectory) == nullptr)
+    const CTempDir oDirectory;
+    if (oDirectory.Path().empty())
     {
         std::perror("mkdtemp");
         return 1;
     }
-    const std::filesystem::path oDirectory(acDirectory);
-    ::setenv("HOME", acDirectory, 1);
-    const std::string strDataFile = (oDirectory / "busvane.dat").string();
+    ::setenv("HOME", oDirectory.Path().c_str(), 1);
+    const std::string strDataFile = oDirectory.File("busvane.dat");
 
     int nExitCode = 0;
     {
@@ -604,7 +611,6 @@ int main(int argc, char** argv)
         if (oSim.GetPorts().size() != kConnections)
         {
             std::fprintf(stderr, "fullload_bench: the stand-in gateway did not start on %s\n", kAddress);
-            std::filesystem::remove_all(oDirectory);
             return 1;
         }
         CBusvaneApp oApp;
@@ -616,7 +622,6 @@ int main(int argc, char** argv)
                          "fullload_bench needs an X display; without a desktop run it as\n"
                          "  xvfb-run -a -s \"-screen 0 1280x1024x24\" %s ...\n",
                          argv[0]);
-            std::filesystem::remove_all(oDirectory);
             return 2;
         }
         oApp.ReadSettings();
@@ -635,7 +640,6 @@ int main(int argc, char** argv)
                 std::fprintf(stderr, "fullload_bench: connection %zu to %s:%u failed\n", i + 1, kAddress,
                              oConnections[i].m_nPort);
                 delete poFrame;
-                std::filesystem::remove_all(oDirectory);
                 return 1;
             }
         }
@@ -673,6 +677,5 @@ int main(int argc, char** argv)
         const uintmax_t nDataFileBytes = std::filesystem::file_size(strDataFile, oError);
         Report(oOptions, oConnections, oDriver, oSampler, dQuitMs, oError ? 0 : nDataFileBytes, oSim.GetCpuSeconds());
     }
-    std::filesystem::remove_all(oDirectory);
     return nExitCode;
 }
