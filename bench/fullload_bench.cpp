@@ -20,37 +20,27 @@
 //   have read what was under way, the gateway's counts (SIGUSR1) are final
 //   and are compared with the connections' counts. Then capturing resumes
 //   on all eight, and the program quits while they are busy.
-#include <malloc.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/statvfs.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "../tools/busvane/tests/countingcheck.h"
 #include "../tools/busvane/tests/tempdir.h"
 #include "busvaneapp.h"
 #include "candevice.h"
+#include "loadfigures.h"
 #include "mainframe.h"
 #include "messagewindowbase.h"
-#include "residentmemory.h"
 #include "simprocess.h"
 
 using namespace FX;
+using namespace loadfigures;
 
 namespace
 {
@@ -61,36 +51,11 @@ constexpr FXuint kTickMs = 10;
 // The connections have read everything under way when no count moved for this long.
 constexpr auto kQuiet = std::chrono::milliseconds(300);
 constexpr auto kDeadline = std::chrono::seconds(30);
-// The run ends early when the data file's disk has less than this left or
-// the data file has grown to the most it may take (the disk is shared).
-constexpr uint64_t kLeastFreeBytes = 4ull << 30;
-constexpr uint64_t kMostDataFileBytes = 16ull << 30;
 // Resident memory from this point on is compared with its end value.
 constexpr double kSettledSeconds = 60;
 // The event loop is also reported without the first seconds, in which the
 // lists get their items.
 constexpr double kFillSeconds = 2;
-
-using CClock = std::chrono::steady_clock;
-
-double Seconds(CClock::duration d)
-{
-    return std::chrono::duration<double>(d).count();
-}
-
-double CpuSeconds()
-{
-    rusage oUsage{};
-    ::getrusage(RUSAGE_SELF, &oUsage);
-    return static_cast<double>(oUsage.ru_utime.tv_sec + oUsage.ru_stime.tv_sec) +
-           static_cast<double>(oUsage.ru_utime.tv_usec + oUsage.ru_stime.tv_usec) / 1e6;
-}
-
-double LoadAverage()
-{
-    double adLoad[1] = {0};
-    return ::getloadavg(adLoad, 1) == 1 ? adLoad[0] : -1;
-}
 
 struct SOptions
 {
@@ -130,89 +95,6 @@ struct SConnection
     uint64_t m_nSent = 0;
     uint64_t m_nCounted = 0;
     uint64_t m_nLost = 0;
-};
-
-// Resident memory once a second, from the start of the run to its end,
-// with a progress line every ten seconds; and the data file's size and
-// disk (at full speed it grows by about 80 MB a second).
-class CMemorySampler
-{
-public:
-    CMemorySampler(const std::vector<SConnection>& oConnections, const std::string& strDataFile)
-        : m_roConnections(oConnections), m_strDataFile(strDataFile)
-    {
-    }
-    ~CMemorySampler() { Stop(); }
-
-    void Start()
-    {
-        m_tStart = CClock::now();
-        m_oThread = std::thread([this] { Run(); });
-    }
-    void Stop()
-    {
-        {
-            std::lock_guard<std::mutex> oLock(m_oMutex);
-            m_bStop = true;
-        }
-        m_oWake.notify_all();
-        if (m_oThread.joinable())
-        {
-            m_oThread.join();
-        }
-    }
-    // Seconds since the start and KiB.
-    const std::vector<std::pair<double, long>>& GetSamples() const { return m_oSamples; }
-    // Any thread: the data file may not grow any further.
-    bool IsDataFileFull() const { return m_bDataFileFull.load(); }
-
-private:
-    void Run()
-    {
-        std::unique_lock<std::mutex> oLock(m_oMutex);
-        for (unsigned nSecond = 0;; ++nSecond)
-        {
-            m_oSamples.emplace_back(Seconds(CClock::now() - m_tStart), ResidentKiB());
-            struct statvfs oDisk{};
-            struct stat oFile{};
-            if ((::statvfs(m_strDataFile.c_str(), &oDisk) == 0 &&
-                 static_cast<uint64_t>(oDisk.f_bavail) * oDisk.f_frsize < kLeastFreeBytes) ||
-                (::stat(m_strDataFile.c_str(), &oFile) == 0 && static_cast<uint64_t>(oFile.st_size) > kMostDataFileBytes))
-            {
-                m_bDataFileFull = true;
-            }
-            if (nSecond % 10 == 0 && nSecond != 0)
-            {
-                uint64_t nCounted = 0;
-                for (const SConnection& oConnection : m_roConnections)
-                {
-                    nCounted += oConnection.m_poCheck->GetFrames();
-                }
-                // Heap in use beside resident memory: a leak grows both.
-                const struct mallinfo2 oHeap = ::mallinfo2();
-                std::fprintf(stderr, "  %4u s: %llu frames (%.0f/s), resident %.1f MB, heap in use %.1f MB, load %.1f\n",
-                             nSecond, static_cast<unsigned long long>(nCounted),
-                             static_cast<double>(nCounted) / m_oSamples.back().first,
-                             static_cast<double>(m_oSamples.back().second) / 1024,
-                             static_cast<double>(oHeap.uordblks + oHeap.hblkhd) / (1 << 20), LoadAverage());
-            }
-            if (m_oWake.wait_until(oLock, m_tStart + std::chrono::seconds(nSecond + 1), [this] { return m_bStop; }))
-            {
-                m_oSamples.emplace_back(Seconds(CClock::now() - m_tStart), ResidentKiB());
-                return;
-            }
-        }
-    }
-
-    const std::vector<SConnection>& m_roConnections;
-    const std::string m_strDataFile;
-    std::atomic<bool> m_bDataFileFull{false};
-    CClock::time_point m_tStart;
-    std::thread m_oThread;
-    std::mutex m_oMutex;
-    std::condition_variable m_oWake;
-    bool m_bStop = false;
-    std::vector<std::pair<double, long>> m_oSamples;
 };
 
 // The GUI thread's part: the repeating 10 ms timer whose lateness is the
@@ -421,17 +303,6 @@ private:
 FXDEFMAP(CLoadDriver) CLoadDriverMap[] = {FXMAPFUNC(SEL_TIMEOUT, CLoadDriver::ID_TICK, CLoadDriver::onTick)};
 FXIMPLEMENT(CLoadDriver, FXObject, CLoadDriverMap, ARRAYNUMBER(CLoadDriverMap))
 
-double Percentile(std::vector<double> oValues, double dShare)
-{
-    if (oValues.empty())
-    {
-        return 0;
-    }
-    const size_t nIndex = std::min(oValues.size() - 1, static_cast<size_t>(dShare * static_cast<double>(oValues.size())));
-    std::nth_element(oValues.begin(), oValues.begin() + static_cast<std::ptrdiff_t>(nIndex), oValues.end());
-    return oValues[nIndex];
-}
-
 // Opens the connection on the port with its window; the check sits between them.
 bool OpenConnection(CMainFrame* poFrame, SConnection& oConnection, const std::string& strDataFile)
 {
@@ -451,30 +322,6 @@ bool OpenConnection(CMainFrame* poFrame, SConnection& oConnection, const std::st
     oConnection.m_poCheck.reset(new CCountingCheck(poWindow));
     poDevice->SetWindow(oConnection.m_poCheck.get());
     return true;
-}
-
-// The event loop's lateness: percentiles, the worst ticks, and the same
-// figures without the first seconds, in which the lists are first filled.
-struct SLoopFigures
-{
-    double m_dP50 = 0, m_dP99 = 0, m_dMax = 0;
-};
-
-SLoopFigures LoopFigures(const std::vector<double>& oLateness, const std::vector<double>& oTimes, double dFrom)
-{
-    std::vector<double> oValues;
-    for (size_t i = 0; i < oLateness.size(); ++i)
-    {
-        if (oTimes[i] >= dFrom)
-        {
-            oValues.push_back(oLateness[i]);
-        }
-    }
-    SLoopFigures oFigures;
-    oFigures.m_dP50 = Percentile(oValues, 0.50);
-    oFigures.m_dP99 = Percentile(oValues, 0.99);
-    oFigures.m_dMax = oValues.empty() ? 0 : *std::max_element(oValues.begin(), oValues.end());
-    return oFigures;
 }
 
 void ReportLoop(const CLoadDriver& oDriver, const SLoopFigures& oAll)
@@ -653,7 +500,16 @@ int main(int argc, char** argv)
                                           : (std::to_string(oOptions.m_nRate) + " frames/s per port").c_str(),
                     oOptions.m_nSeconds, LoadAverage());
         std::fflush(stdout);
-        CMemorySampler oSampler(oConnections, strDataFile);
+        CMemorySampler oSampler(
+            [&oConnections] {
+                uint64_t nCounted = 0;
+                for (const SConnection& oConnection : oConnections)
+                {
+                    nCounted += oConnection.m_poCheck->GetFrames();
+                }
+                return nCounted;
+            },
+            strDataFile);
         CLoadDriver oDriver(&oApp, oConnections, oSim, oSampler, oOptions.m_nSeconds);
         // Capturing starts on every connection, then the run.
         for (SConnection& oConnection : oConnections)
