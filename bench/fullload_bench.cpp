@@ -136,6 +136,8 @@ public:
         // The figures of the run take no memory while it runs.
         m_oLateness.reserve(static_cast<size_t>(m_dSeconds * 1000 / kTickMs) + 1000);
         m_oTickTimes.reserve(m_oLateness.capacity());
+        m_oTickCpu.reserve(m_oLateness.capacity());
+        m_dThreadCpu = ThreadCpuSeconds();
         Schedule();
     }
 
@@ -146,6 +148,9 @@ public:
         {
             m_oLateness.push_back(Seconds(tNow - m_tDue) * 1000);
             m_oTickTimes.push_back(Seconds(tNow - m_tStart));
+            const double dThreadCpu = ThreadCpuSeconds();
+            m_oTickCpu.push_back((dThreadCpu - m_dThreadCpu) * 1000);
+            m_dThreadCpu = dThreadCpu;
             if (m_poSampler->IsDataFileFull())
             {
                 m_strError = "the run ended early: the data file reached 16 GiB or its disk has less than 4 GiB left";
@@ -189,6 +194,9 @@ public:
     // Lateness of every tick in ms, and when it fired (seconds into the run).
     const std::vector<double>& GetLateness() const { return m_oLateness; }
     const std::vector<double>& GetTickTimes() const { return m_oTickTimes; }
+    // CPU ms the GUI thread used between a tick and the one before: a late
+    // tick with little of it waited (for a processor, the X server, a lock).
+    const std::vector<double>& GetTickCpu() const { return m_oTickCpu; }
     // Frames every connection had counted when the run ended.
     const std::vector<uint32_t>& GetCountsAtEnd() const { return m_oCountsAtEnd; }
     CClock::time_point GetQuitStart() const { return m_tQuit; }
@@ -293,7 +301,8 @@ private:
     EPhase m_ePhase = PHASE_RUN;
     CClock::time_point m_tStart, m_tDue, m_tPhase, m_tLastMove, m_tQuit;
     double m_dRunSeconds = 0, m_dCpuStart = 0, m_dCpuRun = 0, m_dSimCpuStart = 0, m_dSimCpuRun = 0;
-    std::vector<double> m_oLateness, m_oTickTimes;
+    std::vector<double> m_oLateness, m_oTickTimes, m_oTickCpu;
+    double m_dThreadCpu = 0;
     std::vector<uint32_t> m_oCountsAtStart, m_oCountsAtEnd;
     std::vector<uint32_t> m_oLastCounts, m_oBusyFrom;
     bool m_bBusyAtQuit = false;
@@ -346,7 +355,8 @@ void ReportLoop(const CLoadDriver& oDriver, const SLoopFigures& oAll)
     std::printf("  worst ticks:");
     for (size_t i = 0; i < nShown; ++i)
     {
-        std::printf(" %.1f ms at %.2f s;", oLateness[oWorst[i]], oTimes[oWorst[i]]);
+        std::printf(" %.1f ms at %.2f s (GUI thread CPU %.1f ms);", oLateness[oWorst[i]], oTimes[oWorst[i]],
+                    oDriver.GetTickCpu()[oWorst[i]]);
     }
     std::printf("\n");
     const SLoopFigures oLater = LoopFigures(oLateness, oTimes, kFillSeconds);

@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <time.h>
 
 #include <algorithm>
 #include <atomic>
@@ -44,6 +45,14 @@ inline double CpuSeconds()
     ::getrusage(RUSAGE_SELF, &oUsage);
     return static_cast<double>(oUsage.ru_utime.tv_sec + oUsage.ru_stime.tv_sec) +
            static_cast<double>(oUsage.ru_utime.tv_usec + oUsage.ru_stime.tv_usec) / 1e6;
+}
+
+// CPU seconds of the calling thread.
+inline double ThreadCpuSeconds()
+{
+    timespec oTime{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &oTime);
+    return static_cast<double>(oTime.tv_sec) + static_cast<double>(oTime.tv_nsec) / 1e9;
 }
 
 inline double LoadAverage()
