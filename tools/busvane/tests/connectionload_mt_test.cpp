@@ -91,7 +91,6 @@ struct ConnectionLoadTest : ::testing::Test
         }
         return oOpen;
     }
-
 };
 
 TEST_F(ConnectionLoadTest, WindowsOpenCloseAndReopenWhileTrafficFlowsAndTheProgramQuitsWithBothBusy)
