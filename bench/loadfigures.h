@@ -97,7 +97,7 @@ inline SLoopFigures LoopFigures(const std::vector<double>& oLateness, const std:
 
 // Resident memory once a second, from the start of the run to its end,
 // with a progress line every ten seconds; and the data file's size and
-// disk (at full speed it grows by about 80 MB a second).
+// disk (at full speed it grows by up to 100 MB a second).
 class CMemorySampler
 {
 public:
