@@ -31,9 +31,9 @@
 #include <vector>
 
 #include "../tools/busvane/tests/countingcheck.h"
-#include "../tools/busvane/tests/tempdir.h"
 #include "busvaneapp.h"
 #include "candevice.h"
+#include "file_test_dir.h"
 #include "loadfigures.h"
 #include "mainframe.h"
 #include "messagewindowbase.h"
@@ -452,14 +452,14 @@ int main(int argc, char** argv)
         return 2;
     }
     // A settings store and a data file of the run's own.
-    const CTempDir oDirectory;
-    if (oDirectory.Path().empty())
+    const CFileTestDir oDirectory;
+    if (!oDirectory.IsValid())
     {
         std::perror("mkdtemp");
         return 1;
     }
     ::setenv("HOME", oDirectory.Path().c_str(), 1);
-    const std::string strDataFile = oDirectory.File("busvane.dat");
+    const std::string strDataFile = oDirectory.Path("busvane.dat");
 
     int nExitCode = 0;
     {

@@ -8,7 +8,7 @@
 #include <functional>
 #include <thread>
 
-#include "../../../basekit/tests/hexbytes.h"
+#include "hexbytes.h"
 #include "candevice.h"
 #include "connectwindow.h"
 #include "corvexinfobox.h"

@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "../../../basekit/tests/pollwait.h"
 #include "linelock.h"
+#include "waituntil.h"
 
 namespace
 {
@@ -67,7 +67,7 @@ TEST(LineLock, AtMostOneAdderSectionGoesBetweenTheAnnouncementAndTheGuiThread)
             }
         }
     });
-    ASSERT_TRUE(pollwait::WaitUntil([&] { return nSections.load() > 1000; }, 20000));
+    ASSERT_TRUE(WaitUntil([&] { return nSections.load() > 1000; }, 20000));
     const int nTakes = 500;
     int nTaken = 0;
     for (int i = 0; i < nTakes; ++i)
@@ -93,7 +93,7 @@ TEST(LineLock, TryLockAheadGivesUpWhileAnAdderHoldsTheLockAndLeavesNoAnnouncemen
         bHolding = true;
         std::lock_guard<std::mutex> oWait(oRelease);
     });
-    ASSERT_TRUE(pollwait::WaitUntil([&] { return bHolding.load(); }, 20000));
+    ASSERT_TRUE(WaitUntil([&] { return bHolding.load(); }, 20000));
     EXPECT_FALSE(oLock.TryLockAhead());
     EXPECT_FALSE(oLock.IsAheadWanted());
     oRelease.unlock();
@@ -118,7 +118,7 @@ TEST(LineLock, AnAdderWaitsWhileTheGuiThreadHoldsTheLock)
             bAdded = true;
         });
         // The adder cannot get past the gate and the lock while this one holds both.
-        EXPECT_FALSE(pollwait::WaitUntil([&] { return bAdded.load(); }, 100));
+        EXPECT_FALSE(WaitUntil([&] { return bAdded.load(); }, 100));
     }
     oAdder.join();
     EXPECT_TRUE(bAdded.load());

@@ -5,40 +5,34 @@
 
 #include <stdlib.h>
 
-#include "../../../basekit/tests/pollwait.h"
 #include "busvaneapp.h"
-#include "tempdir.h"
+#include "file_test_dir.h"
+#include "testdisplay.h"
+#include "waituntil.h"
 
 inline CBusvaneApp* TestApplication()
 {
-    static CTempDir s_oHome;
+    static CFileTestDir s_oHome;
     static CBusvaneApp* s_poApp = [] {
         setenv("HOME", s_oHome.Path().c_str(), 1);
         CBusvaneApp* poApp = new CBusvaneApp;
-        static int s_nArgc = 1;
-        static char s_szName[] = "busvane_test";
-        static char* s_apszArgv[] = {s_szName, nullptr};
-        poApp->init(s_nArgc, s_apszArgv, false);
-        if (!poApp->openDisplay())
+        if (!OpenTestDisplay(poApp, "busvane_test"))
         {
             return static_cast<CBusvaneApp*>(nullptr);
         }
         poApp->ReadSettings();
-        poApp->create();
         return poApp;
     }();
     return s_poApp;
 }
 
 // Runs the test application's event loop until the condition holds
-// (deadline of seconds).
+// (false at the tests' deadline).
 template <class F>
 bool PumpUntil(F fnCondition)
 {
-    return pollwait::WaitUntil(
-        [&] {
-            TestApplication()->runWhileEvents();
-            return fnCondition();
-        },
-        30000);
+    return WaitUntil([&] {
+        TestApplication()->runWhileEvents();
+        return fnCondition();
+    });
 }
