@@ -45,10 +45,7 @@ struct ConnectionLoadTest : ::testing::Test
 
     void SetUp() override
     {
-        if (TestApplication() == nullptr)
-        {
-            GTEST_SKIP() << "no X display (scripts/test.sh has one)";
-        }
+        REQUIRE_TEST_DISPLAY(TestApplication());
         for (SPort& oPort : aoPorts)
         {
             ASSERT_EQ(oPort.oSim.Start(kAddress, 0), 0);
