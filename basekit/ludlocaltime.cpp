@@ -1,6 +1,7 @@
 // Local time over a UTC time stamp, and the machine's zone offset.
 #include "ludlocaltime.h"
 
+#include <atomic>
 #include <sstream>
 
 #include "ludtracesite.h"
@@ -16,6 +17,19 @@ int64_t WrapSub(int64_t a, int64_t b)
 {
     return static_cast<int64_t>(static_cast<uint64_t>(a) - static_cast<uint64_t>(b));
 }
+
+// Moved by ReloadZone: every thread's kept offset is looked up again.
+std::atomic<uint32_t> g_nZoneGeneration{0};
+
+// The offset of the second last asked for on this thread.
+struct SZoneOffsetCache
+{
+    bool m_bValid;
+    uint32_t m_nGeneration;
+    time_t m_nSecond;
+    int32_t m_nZone;
+};
+thread_local SZoneOffsetCache t_oZoneOffset{};
 
 // Unix seconds of a UTC tick count, rounded down.
 time_t UnixSecondsOf(int64_t nUtcTicks)
@@ -128,24 +142,43 @@ int32_t CLudLocalTime::GetZoneOffset(time_t nUnixSeconds)
     // query would free and re-read the zone while other threads use it.
     static const bool s_bZoneRead = (tzset(), true);
     static_cast<void>(s_bZoneRead);
+    const uint32_t nGeneration = g_nZoneGeneration.load(std::memory_order_acquire);
+    SZoneOffsetCache& oCache = t_oZoneOffset;
+    if (oCache.m_bValid && oCache.m_nSecond == nUnixSeconds && oCache.m_nGeneration == nGeneration)
+    {
+        return oCache.m_nZone;
+    }
     tm oLocal{};
     if (localtime_r(&nUnixSeconds, &oLocal) == nullptr)
     {
         return 0;
     }
-    return static_cast<int32_t>(oLocal.tm_gmtoff / 3600);
+    const int32_t nZone = static_cast<int32_t>(oLocal.tm_gmtoff / 3600);
+    oCache = SZoneOffsetCache{true, nGeneration, nUnixSeconds, nZone};
+    return nZone;
+}
+
+void CLudLocalTime::ReloadZone()
+{
+    tzset();
+    g_nZoneGeneration.fetch_add(1, std::memory_order_release);
 }
 
 CLudLocalTime CLudLocalTime::Now()
 {
     const CLudTime oNow = CLudTime::Now();
-    CLudLocalTime oLocal(oNow.GetDay(), oNow.GetMonth(), oNow.GetYear(), oNow.GetHour(),
-                         oNow.GetMinute(), oNow.GetSecond(), oNow.GetMillisecond(), 0);
+    const int64_t nTicks = oNow.CLudTime::GetTicks();
+    // The UTC calendar fields down to the millisecond, taken apart and put
+    // together again, give the tick count cut to whole milliseconds; fields
+    // read from the clock are always in range, so the time is valid.
+    CLudLocalTime oLocal;
+    oLocal.m_oTicks.Set(nTicks - nTicks % CLudTimeSpan::TICKS_PER_MILLISECOND, true);
+    oLocal.m_bValid = true;
     // Stored without the range check, as SetLocalZone does: the machine's zone
     // is real even when it lies beyond +12 (+13, +14 in the Pacific), and
     // every trace entry takes the time through here, so a trace from this
     // point would recurse.
-    oLocal.m_nTimezone = GetZoneOffset(UnixSecondsOf(oNow.GetTicks()));
+    oLocal.m_nTimezone = GetZoneOffset(UnixSecondsOf(nTicks));
     return oLocal;
 }
 

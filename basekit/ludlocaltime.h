@@ -8,7 +8,11 @@
 // - GetZoneOffset asks the C library (localtime_r, tm_gmtoff) for the offset
 //   in force at the instant in question, so daylight saving and southern
 //   zones come out right; the hours are truncated toward zero. TZ is read
-//   on first use; whoever changes it afterwards calls tzset().
+//   on first use; whoever changes it afterwards calls ReloadZone().
+// - The offset of the last second asked for is kept per thread: Now is on
+//   the path of every received frame and every trace entry, and the C
+//   library's conversion takes a lock and walks the zone's rules. The offset
+//   cannot change within a second, only when TZ is changed (ReloadZone).
 #pragma once
 
 #include <time.h>
@@ -50,6 +54,8 @@ public:
     // 0 when the C library cannot tell.
     static int32_t GetZoneOffset();
     static int32_t GetZoneOffset(time_t nUnixSeconds);
+    // Reads TZ again (tzset) and drops every thread's kept offset.
+    static void ReloadZone();
 
     // Current time to the millisecond in the machine's zone.
     static CLudLocalTime Now();

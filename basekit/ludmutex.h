@@ -1,13 +1,20 @@
 // Recursive mutex that can be taken with a time-out, and its scoped guard.
 //
-// Notes: built on std::mutex and a condition variable rather than a timed
-// pthread mutex, because ThreadSanitizer does not see the clock-based
-// pthread lock calls and would report races that are none.
+// Notes:
+// - One atomic word (0 free, 1 taken, 2 taken and a thread may sleep on it)
+//   with the kernel's futex as the place to sleep. Taking a free mutex and
+//   releasing one that nobody waits for are one atomic operation each and no
+//   system call; only a thread that finds it taken sleeps, and only then
+//   does the release wake one sleeper.
+// - The owner and the depth belong to the owning thread; the owner word is
+//   atomic because other threads compare it with their own id.
+// - ThreadSanitizer sees the hand-over through the acquire and release
+//   operations on the word (it does not see the clock-based pthread lock
+//   calls, which is why this is not a timed pthread mutex).
 #pragma once
 
-#include <condition_variable>
+#include <atomic>
 #include <cstdint>
-#include <mutex>
 #include <thread>
 
 #include "ludinfinite.h"
@@ -26,9 +33,19 @@ public:
     bool Unlock();
 
 private:
-    std::mutex m_oState;
-    std::condition_variable m_oReleased;
-    std::thread::id m_oOwner;
+    enum EState : uint32_t
+    {
+        FREE = 0,
+        TAKEN = 1,
+        CONTENDED = 2,
+    };
+
+    // The mutex is taken by another thread: spin briefly, then sleep until
+    // it is free or the time is up. True when this thread got it.
+    bool LockContended(uint32_t nMilliseconds);
+
+    std::atomic<uint32_t> m_nState{FREE};
+    std::atomic<std::thread::id> m_oOwner{std::thread::id()};
     uint32_t m_nDepth = 0;
 };
 

@@ -44,6 +44,7 @@ std::chrono::steady_clock::time_point DeadlineAfter(uint32_t nMilliseconds)
 SLudTCPIPTimings Checked(SLudTCPIPTimings oTimings)
 {
     oTimings.m_nTCPReadSize = std::max<uint32_t>(oTimings.m_nTCPReadSize, 1);
+    oTimings.m_nFramedTCPReadSize = std::max<uint32_t>(oTimings.m_nFramedTCPReadSize, 1);
     oTimings.m_nUDPReadSize = std::max<uint32_t>(oTimings.m_nUDPReadSize, 1);
     return oTimings;
 }

@@ -64,8 +64,13 @@ struct SLudTCPIPTimings
     uint32_t m_nIdleWaitMs = 2000;
     // Disconnect time-out used when an object is shut down while connected.
     uint32_t m_nShutdownDisconnectMs = 2000;
-    // Receive sizes of one read.
+    // Receive sizes of one read. A framed TCP connection reads more at once:
+    // the frames are put together whatever the blocks, and a busy gateway
+    // sends tens of thousands of telegrams a second, so fewer system calls
+    // per telegram keep the read thread ahead. An unframed one keeps its
+    // blocks of at most 1024 bytes, which its users take one by one.
     uint32_t m_nTCPReadSize = 1024;
+    uint32_t m_nFramedTCPReadSize = 65536;
     uint32_t m_nUDPReadSize = 65536;
 };
 

@@ -107,7 +107,10 @@ void CLudTCPIPBase::CReadThread::Run()
 void CLudTCPIPBase::CReadThread::ServeConnection()
 {
     const bool bUDP = m_poOwner->m_nSocketType.load() == SOCKET_UDP;
-    const size_t nSize = bUDP ? m_poOwner->m_oTimings.m_nUDPReadSize : m_poOwner->m_oTimings.m_nTCPReadSize;
+    const SLudTCPIPTimings& oTimings = m_poOwner->m_oTimings;
+    const size_t nSize = bUDP                                     ? oTimings.m_nUDPReadSize
+                         : m_poOwner->m_nLengthFieldSize.load() != 0 ? oTimings.m_nFramedTCPReadSize
+                                                                     : oTimings.m_nTCPReadSize;
     if (m_strBuffer.size() != nSize)
     {
         m_strBuffer.resize(nSize);

@@ -32,6 +32,7 @@ CLudTrace& CLudTrace::operator=(const CLudTrace& oOther)
         m_bRegistered.store(false);
         m_nServerGeneration.store(0);
         m_nServerSerial.store(0);
+        m_nStamp.store(0);
     }
     return *this;
 }
@@ -48,7 +49,7 @@ void CLudTrace::SetClassName(const char* pszClassName)
     if (m_strClassName != pszNew)
     {
         m_strClassName = pszNew;
-        m_bRegistered.store(false);
+        ForgetRegistration();
     }
 }
 
@@ -59,8 +60,16 @@ void CLudTrace::SetName(const char* pszName, const CLudTrace* poParent)
     if (m_strName != strNew)
     {
         m_strName = strNew;
-        m_bRegistered.store(false);
+        ForgetRegistration();
     }
+}
+
+void CLudTrace::ForgetRegistration()
+{
+    // The flag first: a call that stores its stamp after this sees the flag
+    // cleared and takes the stamp back (GetServer).
+    m_bRegistered.store(false);
+    m_nStamp.store(0);
 }
 
 std::string CLudTrace::JoinName(const char* pszName, const CLudTrace* poParent)
@@ -91,11 +100,19 @@ std::string CLudTrace::GetClassName() const
 
 CLudTraceServer* CLudTrace::GetServer()
 {
+    // Read before the server: a change after this point leaves the channel
+    // with an older stamp, so the next call looks again.
+    const uint64_t nStamp = g_nTraceServerStamp.load();
+    if (nStamp == m_nStamp.load() && !IsTraceServerStampPublished(nStamp))
+    {
+        return nullptr;
+    }
     CLudTraceServer* poServer = GetTraceServer();
     if (poServer == nullptr)
     {
         m_nId.store(-1);
         m_bRegistered.store(false);
+        m_nStamp.store(nStamp);
         return nullptr;
     }
     if (m_nServerSerial.load() != poServer->GetSerial())
@@ -117,10 +134,16 @@ CLudTraceServer* CLudTrace::GetServer()
         m_nServerGeneration.store(nGeneration);
         m_nMask.store(poServer->GetChannelMask(m_nId.load()));
     }
+    m_nStamp.store(nStamp);
+    if (!m_bRegistered.load())
+    {
+        // Renamed meanwhile: the stamp must not spare the next registration.
+        m_nStamp.store(0);
+    }
     return poServer;
 }
 
-CLudTraceServer* CLudTrace::GetServerForLevel(int32_t nLevel)
+CLudTraceServer* CLudTrace::FetchServerForLevel(int32_t nLevel)
 {
     CLudTraceServer* poServer = GetServer();
     if (poServer != nullptr && (nLevel & m_nMask.load()) != 0)
@@ -156,6 +179,10 @@ void CLudTrace::Trace(int32_t nLevel, const char* pszText, CLudTraceServer* poSe
 {
     if (poServer == nullptr)
     {
+        if (IsSilent(nLevel))
+        {
+            return;
+        }
         poServer = GetServer();
         if (poServer == nullptr)
         {

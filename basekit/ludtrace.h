@@ -1,10 +1,16 @@
 // Named trace channel: every tracing class owns one (through its nested
 // CClassTrace) and writes its diagnostics through it to the trace server.
 //
-// Notes: id, mask, registered flag and generation are atomics, and the two
-// names sit behind a small lock of their own, so that one owner's threads may
-// trace and rename concurrently. Without a published server every call is a
-// cheap no-op.
+// Notes:
+// - id, mask, registered flag and generation are atomics, and the two names
+//   sit behind a small lock of their own, so that one owner's threads may
+//   trace and rename concurrently.
+// - The channel keeps the server stamp (ludtraceserveraccess.h) under which
+//   it last registered and fetched its mask. While that stamp is current, a
+//   call without a server or at a level that is off is decided from the
+//   stamp and the mask alone: two atomic loads, no lock, no reference. Any
+//   publication, level change or rename makes the next call take the full
+//   way, which registers and fetches the mask as before.
 #pragma once
 
 #include <atomic>
@@ -12,6 +18,8 @@
 #include <mutex>
 #include <sstream>
 #include <string>
+
+#include "ludtraceserveraccess.h"
 
 class CLudTraceServer;
 
@@ -55,7 +63,22 @@ public:
     // refreshes its mask when the server's generation moved.
     CLudTraceServer* GetServer();
     // GetServer, but null (and no reference) when nLevel does not pass the mask.
-    CLudTraceServer* GetServerForLevel(int32_t nLevel);
+    CLudTraceServer* GetServerForLevel(int32_t nLevel)
+    {
+        if (IsSilent(nLevel))
+        {
+            return nullptr;
+        }
+        return FetchServerForLevel(nLevel);
+    }
+    // True when a text at nLevel would be dropped, known without a lock: no
+    // server or the level off, and nothing changed since the channel last looked.
+    bool IsSilent(int32_t nLevel) const
+    {
+        const uint64_t nStamp = g_nTraceServerStamp.load(std::memory_order_acquire);
+        return nStamp == m_nStamp.load(std::memory_order_acquire) &&
+               (!IsTraceServerStampPublished(nStamp) || (nLevel & m_nMask.load(std::memory_order_relaxed)) == 0);
+    }
     // Post the text when it passes; always releases the server reference.
     void Trace(int32_t nLevel, const char* pszText, CLudTraceServer* poServer = nullptr);
     void Trace(int32_t nLevel, const std::string& strText, CLudTraceServer* poServer = nullptr);
@@ -68,7 +91,10 @@ public:
     bool IsOptionSet(const char* pszKey);
 
 private:
+    CLudTraceServer* FetchServerForLevel(int32_t nLevel);
     void Post(int32_t nLevel, const char* pszText, CLudTraceServer* poServer);
+    // Names changed: the next call registers again, whatever the stamp.
+    void ForgetRegistration();
 
     std::atomic<int32_t> m_nId{-1};
     std::atomic<int32_t> m_nMask{ERROR | WARNING};
@@ -79,6 +105,8 @@ private:
     std::atomic<int32_t> m_nServerGeneration{0};
     // Serial of the server the id belongs to: a new server means a new registration.
     std::atomic<uint32_t> m_nServerSerial{0};
+    // Server stamp under which id and mask were last made right; 0: never.
+    std::atomic<uint64_t> m_nStamp{0};
 };
 
 // Default channel of code that has no owning object.

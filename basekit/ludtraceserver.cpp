@@ -167,7 +167,7 @@ void CLudTraceServer::UpdateMonitorLevel(int32_t nId, bool bEnable)
     if (it != m_oChannels.end() && it->second.m_nMonitorMask != nMonitorMask)
     {
         it->second.m_nMonitorMask = nMonitorMask;
-        m_nGeneration.fetch_add(1);
+        AdvanceGeneration();
     }
 }
 
@@ -178,14 +178,21 @@ void CLudTraceServer::SetApplicationLevel(int32_t nId, int32_t nMask)
     if (it != m_oChannels.end() && it->second.m_nApplicationMask != nMask)
     {
         it->second.m_nApplicationMask = nMask;
-        m_nGeneration.fetch_add(1);
+        AdvanceGeneration();
     }
 }
 
 void CLudTraceServer::SetMask(int32_t nMask)
 {
     m_nMask.store(nMask);
+    AdvanceGeneration();
+}
+
+void CLudTraceServer::AdvanceGeneration()
+{
+    // The generation first: a channel that sees the new stamp sees it too.
     m_nGeneration.fetch_add(1);
+    NoteTraceLevelsChanged();
 }
 
 void CLudTraceServer::SetMonitorOn(bool bOn)
@@ -410,7 +417,7 @@ void CLudTraceServer::StopMonitor()
     }
     if (bChanged)
     {
-        m_nGeneration.fetch_add(1);
+        AdvanceGeneration();
     }
 }
 

@@ -135,6 +135,9 @@ protected:
 private:
     class CMonitorUse;
 
+    // Every change of a channel's mask goes through here: it moves the
+    // generation and tells the channels' lock-free test (NoteTraceLevelsChanged).
+    void AdvanceGeneration();
     // bMonitor tells whether a monitor runs.
     int32_t GetMonitorChannelLevel(int32_t nId, bool& bMonitor);
     int32_t GetMonitorClassLevel(const std::string& strClassName, bool& bMonitor);

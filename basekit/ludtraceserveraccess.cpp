@@ -13,9 +13,26 @@ CLudMutex& TraceServerMutex()
 }
 
 CLudTraceServer* g_poTraceServer = nullptr;
+
+// With the lock held: a new stamp whose parity says whether a server is
+// published. Stamps only grow, so no channel can take a new one for one it saw.
+void RenewStamp()
+{
+    const bool bWasPublished = IsTraceServerStampPublished(g_nTraceServerStamp.load());
+    // Other changes add 2 and keep the parity, which only this lock changes.
+    g_nTraceServerStamp.fetch_add(bWasPublished != (g_poTraceServer != nullptr) ? 1 : 2);
+}
 }
 
 CLudMutex& g_oTraceServerMutex = TraceServerMutex();
+// Even: no server. Channels start with stamp 0, which is never current.
+std::atomic<uint64_t> g_nTraceServerStamp{2};
+
+void NoteTraceLevelsChanged()
+{
+    // Keeps the parity; the lock is not needed for that.
+    g_nTraceServerStamp.fetch_add(2);
+}
 
 CLudTraceServer* GetTraceServer()
 {
@@ -32,6 +49,7 @@ void SetTraceServer(CLudTraceServer* poServer)
     {
         CLudLock oLock(TraceServerMutex());
         g_poTraceServer = poServer;
+        RenewStamp();
     }
     if (poServer != nullptr)
     {
@@ -46,5 +64,6 @@ void UnpublishTraceServer(CLudTraceServer* poServer)
     if (g_poTraceServer == poServer)
     {
         g_poTraceServer = nullptr;
+        RenewStamp();
     }
 }

@@ -30,7 +30,7 @@ public:
             m_strOld = pszOld;
         }
         setenv("TZ", pszZone, 1);
-        tzset();
+        CLudLocalTime::ReloadZone();
     }
     ~CTimeZone()
     {
@@ -42,7 +42,7 @@ public:
         {
             unsetenv("TZ");
         }
-        tzset();
+        CLudLocalTime::ReloadZone();
     }
 
 private:
@@ -301,4 +301,35 @@ TEST(LocalTimeNow, MachineZoneAndCurrentInstantToTheMillisecond)
     EXPECT_LE(oBefore.GetMilliseconds(), nUtcMs);
     EXPECT_LE(nUtcMs, oAfter.GetMilliseconds());
     EXPECT_EQ(oNow.GetMilliseconds(), nUtcMs + 3 * 3600000);
+}
+
+TEST(LocalTimeNow, ZoneChangedWithReloadZoneIsSeenAtOnce)
+{
+    // The offset is kept per second; a zone change within that second must
+    // still show on the next reading.
+    for (const char* pszZone : {"XXX-3", "XXX+7", "XXX-3"})
+    {
+        const CTimeZone oZone(pszZone);
+        const int32_t nExpected = std::string(pszZone) == "XXX+7" ? -7 : 3;
+        for (int i = 0; i < 3; ++i)
+        {
+            EXPECT_EQ(CLudLocalTime::Now().GetZone(), nExpected) << pszZone;
+            EXPECT_EQ(CLudLocalTime::GetZoneOffset(), nExpected) << pszZone;
+        }
+    }
+}
+
+TEST(LocalTimeNow, KeptOffsetBelongsToItsSecondOnly)
+{
+    // Seconds around a daylight-saving change in one zone: each gets its own
+    // offset though they are asked for one after the other.
+    const CTimeZone oZone("CET-1CEST,M3.5.0,M10.5.0/3");
+    constexpr time_t SPRING_2024_CHANGE = 1711846800;  // 31.03.2024 01:00 UTC
+    for (int nRound = 0; nRound < 2; ++nRound)
+    {
+        EXPECT_EQ(CLudLocalTime::GetZoneOffset(SPRING_2024_CHANGE - 1), 1);
+        EXPECT_EQ(CLudLocalTime::GetZoneOffset(SPRING_2024_CHANGE), 2);
+        EXPECT_EQ(CLudLocalTime::GetZoneOffset(SPRING_2024_CHANGE), 2);
+        EXPECT_EQ(CLudLocalTime::GetZoneOffset(SPRING_2024_CHANGE - 1), 1);
+    }
 }

@@ -52,7 +52,7 @@ TEST(LocalTimeZoneTrace, MachineZoneBeyondTwelveIsNotTraced)
     const char* pszOld = getenv("TZ");
     const std::string strOld = pszOld != nullptr ? pszOld : "";
     setenv("TZ", "XXX-13", 1);
-    tzset();
+    CLudLocalTime::ReloadZone();
     {
         CCaptureTraceServer oServer;
         oServer.SetMask(CLudTrace::ERROR | CLudTrace::WARNING);
@@ -77,5 +77,5 @@ TEST(LocalTimeZoneTrace, MachineZoneBeyondTwelveIsNotTraced)
     {
         unsetenv("TZ");
     }
-    tzset();
+    CLudLocalTime::ReloadZone();
 }

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <thread>
+#include <vector>
 
 #include "ludevent.h"
 #include "ludmutex.h"
@@ -101,4 +102,56 @@ TEST(LudLock, GuardsACounterAcrossThreads)
         oThread.join();
     }
     EXPECT_EQ(nCounter, 8000);
+}
+
+TEST(LudMutex, TimedAndUntimedWaitersKeepExclusionUnderContention)
+{
+    CLudMutex oMutex;
+    int nCounter = 0;  // plain int: TSan reports a race if the lock fails
+    std::atomic<int> nTimedOut{0};
+    std::vector<std::thread> oThreads;
+    for (int t = 0; t < 6; ++t)
+    {
+        oThreads.emplace_back([&, t] {
+            for (int i = 0; i < 3000; ++i)
+            {
+                // Untimed, time-out of 0 (never sleeps) and short time-outs mixed.
+                const uint32_t nWait = t % 3 == 0 ? LUD_INFINITE : static_cast<uint32_t>(t % 3 - 1);
+                if (oMutex.Lock(nWait) != 0)
+                {
+                    ++nTimedOut;
+                    continue;
+                }
+                ++nCounter;
+                if (i % 100 == 0)
+                {
+                    std::this_thread::yield();  // hold it a little longer now and then
+                }
+                EXPECT_TRUE(oMutex.Unlock());
+            }
+        });
+    }
+    for (auto& oThread : oThreads)
+    {
+        oThread.join();
+    }
+    EXPECT_EQ(nCounter + nTimedOut.load(), 6 * 3000);
+    EXPECT_GT(nCounter, 0);
+    EXPECT_EQ(oMutex.Lock(0), 0);  // nobody holds it or sleeps on it
+    EXPECT_TRUE(oMutex.Unlock());
+}
+
+TEST(LudMutex, UnlockByAnotherThreadFailsAndKeepsOwnership)
+{
+    CLudMutex oMutex;
+    ASSERT_EQ(oMutex.Lock(), 0);
+    bool bForeignUnlock = true;
+    int nForeignLock = -1;
+    std::thread([&] {
+        bForeignUnlock = oMutex.Unlock();
+        nForeignLock = oMutex.Lock(0);
+    }).join();
+    EXPECT_FALSE(bForeignUnlock);
+    EXPECT_EQ(nForeignLock, 1);
+    EXPECT_TRUE(oMutex.Unlock());
 }

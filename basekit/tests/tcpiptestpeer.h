@@ -69,6 +69,7 @@ public:
     {
         STimings oTimings;
         oTimings.m_nTCPReadSize = nSize;
+        oTimings.m_nFramedTCPReadSize = nSize;
         return oTimings;
     }
 

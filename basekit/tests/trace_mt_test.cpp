@@ -2,7 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <functional>
+#include <future>
+#include <map>
+#include <memory>
 #include <thread>
+#include <vector>
 
 #include "capturetraceserver.h"
 #include "ludtrace.h"
@@ -361,4 +367,168 @@ TEST(TraceServerWriter, ShutdownWritesWhatWasQueuedAndWaitsForReferences)
     ASSERT_EQ(WithText(oLines, "queued").size(), 1u);
     oHolder.join();
     poServer.reset();
+}
+
+namespace
+{
+// Runs fnCall on a thread of its own while another thread holds the trace
+// server lock; true when fnCall finished without waiting for that lock.
+bool RunsWhileServerLockIsHeld(const std::function<void()>& fnCall)
+{
+    std::promise<void> oLocked;
+    std::promise<void> oRelease;
+    std::thread oHolder([&] {
+        CLudLock oLock(g_oTraceServerMutex);
+        oLocked.set_value();
+        oRelease.get_future().wait();
+    });
+    oLocked.get_future().wait();
+    std::packaged_task<void()> oTask(fnCall);
+    std::future<void> oDone = oTask.get_future();
+    std::thread oCaller(std::move(oTask));
+    const bool bFinished = oDone.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    oRelease.set_value();
+    oHolder.join();
+    oCaller.join();
+    return bFinished;
+}
+}  // namespace
+
+TEST(TraceChannelFastPath, LevelOffTakesNoLockWithAndWithoutServer)
+{
+    for (const bool bServer : {false, true})
+    {
+        CCaptureTraceServer oServer;
+        oServer.SetMask(CLudTrace::ERROR);
+        std::unique_ptr<CPublishedServer> poPublished(bServer ? new CPublishedServer(oServer) : nullptr);
+        CLudTrace oChannel("CX", "x");
+        EXPECT_EQ(oChannel.GetServerForLevel(CLudTrace::DEBUG), nullptr);  // registers, fetches the mask
+        int nFormatted = 0;
+        const bool bFinished = RunsWhileServerLockIsHeld([&] {
+            for (int i = 0; i < 1000; ++i)
+            {
+                LUD_TRACE(oChannel, CLudTrace::DEBUG, "value " << ++nFormatted);
+                oChannel.Trace(CLudTrace::INFO, "not posted");
+            }
+        });
+        EXPECT_TRUE(bFinished) << "server " << bServer;
+        EXPECT_EQ(nFormatted, 0);
+        EXPECT_EQ(oServer.GetRefCount(), 0);
+    }
+}
+
+TEST(TraceChannelFastPath, SilentChannelNoticesNewServer)
+{
+    CLudTrace oChannel("CX", "x");
+    EXPECT_EQ(oChannel.GetServerForLevel(CLudTrace::ERROR), nullptr);
+    EXPECT_TRUE(oChannel.IsSilent(CLudTrace::ERROR));
+    CCaptureTraceServer oServer;
+    oServer.SetMask(CLudTrace::ERROR | CLudTrace::WARNING | CLudTrace::INFO | CLudTrace::DEBUG);
+    CPublishedServer oPublished(oServer);
+    EXPECT_FALSE(oChannel.IsSilent(CLudTrace::ERROR));
+    LUD_TRACE(oChannel, CLudTrace::DEBUG, "after publication");
+    const auto oLines = oServer.WaitForLines(1);
+    ASSERT_EQ(oLines.size(), 1u);
+    EXPECT_EQ(oLines[0].m_strText, "after publication");
+    EXPECT_EQ(oChannel.GetMask(), 0x0F);
+}
+
+TEST(TraceChannelFastPath, MaskChangedWhileSilentIsFetchedByNextCall)
+{
+    CCaptureTraceServer oServer;
+    oServer.SetMask(CLudTrace::ERROR);
+    CPublishedServer oPublished(oServer);
+    CLudTrace oChannel("CX", "x");
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(oChannel.GetServerForLevel(CLudTrace::INFO), nullptr);
+    }
+    oServer.SetApplicationLevel(oChannel.GetId(), CLudTrace::INFO);
+    LUD_TRACE(oChannel, CLudTrace::INFO, "info now");
+    const auto oLines = oServer.WaitForLines(1);
+    ASSERT_EQ(oLines.size(), 1u);
+    EXPECT_EQ(oLines[0].m_strText, "info now");
+    // And back: the level is off again without a lock.
+    oServer.SetApplicationLevel(oChannel.GetId(), CLudTrace::ERROR);
+    EXPECT_EQ(oChannel.GetServerForLevel(CLudTrace::INFO), nullptr);
+    EXPECT_TRUE(oChannel.IsSilent(CLudTrace::INFO));
+    EXPECT_EQ(oServer.GetRefCount(), 0);
+}
+
+TEST(TraceChannelFastPath, RenameRegistersAgainEvenWhenLevelIsOff)
+{
+    CCaptureTraceServer oServer;
+    oServer.SetMask(CLudTrace::ERROR);
+    CPublishedServer oPublished(oServer);
+    CLudTrace oChannel("CX", "old");
+    EXPECT_EQ(oChannel.GetServerForLevel(CLudTrace::DEBUG), nullptr);
+    const int32_t nId = oChannel.GetId();
+    ASSERT_NE(nId, -1);
+    EXPECT_EQ(oServer.GetSourceName(nId), "old/CX");
+    oChannel.SetName("new");
+    EXPECT_FALSE(oChannel.IsSilent(CLudTrace::DEBUG));
+    EXPECT_EQ(oChannel.GetServerForLevel(CLudTrace::DEBUG), nullptr);
+    EXPECT_EQ(oChannel.GetId(), nId);
+    EXPECT_EQ(oServer.GetSourceName(nId), "new/CX");
+}
+
+TEST(TraceChannelFastPath, UnpublishedServerClearsIdOnNextCall)
+{
+    CLudTrace oChannel("CX", "x");
+    {
+        CCaptureTraceServer oServer;
+        oServer.SetMask(CLudTrace::ERROR);
+        CPublishedServer oPublished(oServer);
+        EXPECT_EQ(oChannel.GetServerForLevel(CLudTrace::DEBUG), nullptr);
+        EXPECT_NE(oChannel.GetId(), -1);
+    }
+    EXPECT_EQ(oChannel.GetServerForLevel(CLudTrace::DEBUG), nullptr);
+    EXPECT_EQ(oChannel.GetId(), -1);
+    EXPECT_FALSE(oChannel.IsRegistered());
+}
+
+TEST(TraceChannelFastPath, ManyThreadsOfOneChannelSeeALevelSwitchedOn)
+{
+    CCaptureTraceServer oServer;
+    oServer.SetMask(CLudTrace::ERROR);
+    CPublishedServer oPublished(oServer);
+    CLudTrace oChannel("CX", "x");
+    EXPECT_EQ(oChannel.GetServerForLevel(CLudTrace::DEBUG), nullptr);
+    std::atomic<bool> bSwitched{false};
+    std::atomic<int> nPosted{0};
+    std::vector<std::thread> oThreads;
+    for (int t = 0; t < 4; ++t)
+    {
+        oThreads.emplace_back([&] {
+            const auto tDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            // Trace until one text after the switch got through.
+            for (;;)
+            {
+                const bool bAfter = bSwitched.load();
+                CLudTraceServer* poServer = oChannel.GetServerForLevel(CLudTrace::DEBUG);
+                if (poServer != nullptr)
+                {
+                    oChannel.Trace(CLudTrace::DEBUG, "on", poServer);
+                    ++nPosted;
+                    if (bAfter)
+                    {
+                        return;
+                    }
+                }
+                if (std::chrono::steady_clock::now() > tDeadline)
+                {
+                    return;
+                }
+            }
+        });
+    }
+    oServer.SetApplicationLevel(oChannel.GetId(), CLudTrace::DEBUG);
+    bSwitched = true;
+    for (auto& oThread : oThreads)
+    {
+        oThread.join();
+    }
+    EXPECT_GE(nPosted.load(), 4);
+    EXPECT_EQ(oServer.WaitForLines(static_cast<size_t>(nPosted.load())).size(), static_cast<size_t>(nPosted.load()));
+    EXPECT_EQ(oServer.GetRefCount(), 0);
 }

@@ -4,6 +4,7 @@
 
 #include <time.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "ludtime.h"
@@ -34,6 +35,19 @@ public:
             m_pBuffer[m_nLength] = c;
         }
         ++m_nLength;
+    }
+    void Put(const char* p, size_t nLength)
+    {
+        if (nLength <= m_nSize - std::min(m_nLength, m_nSize))
+        {
+            std::memcpy(m_pBuffer + m_nLength, p, nLength);
+            m_nLength += nLength;
+            return;
+        }
+        for (size_t i = 0; i < nLength; ++i)
+        {
+            Put(p[i]);
+        }
     }
     void Put(const char* psz)
     {
@@ -106,27 +120,63 @@ private:
     size_t m_nLength = 0;
 };
 
-// Time format 0 (DD.MM.YYYY HH:MM:SS.mmm) or, with bMicroseconds, format 3
-// (and .uuu), from the reading of the time as CLudTime::Write takes it.
-void PutTime(CLineWriter& oLine, const CLudTime& oTime, bool bMicroseconds)
+// "DD.MM.YYYY HH:MM:SS" of the last local second printed on this thread:
+// the frames of a busy bus come by the thousand within one second, so the
+// calendar is worked out once per second, not once per frame.
+struct SSecondText
 {
-    const uint64_t nTicks = static_cast<uint64_t>(oTime.GetTicks());
-    const uint64_t nMilliseconds = nTicks / TICKS_PER_MILLISECOND;
+    static constexpr size_t LENGTH = 19;
+    bool m_bValid;
+    uint64_t m_nSecond;
+    char m_acText[LENGTH];
+};
+thread_local SSecondText t_oSecondText{};
+
+// "DD.MM.YYYY HH:MM:SS" of a local second (seconds since 01.01.0000).
+void PutSecond(CLineWriter& oLine, uint64_t nSecond)
+{
+    constexpr uint64_t SECONDS_PER_DAY = TICKS_PER_DAY / TICKS_PER_SECOND;
     int32_t nYear = 0, nMonth = 0, nDay = 0;
-    CLudTime::SplitDayNumber(static_cast<int64_t>(nTicks / TICKS_PER_DAY), nYear, nMonth, nDay);
+    CLudTime::SplitDayNumber(static_cast<int64_t>(nSecond / SECONDS_PER_DAY), nYear, nMonth, nDay);
+    const uint64_t nOfDay = nSecond % SECONDS_PER_DAY;
     oLine.Decimal(static_cast<uint64_t>(nDay), 2);
     oLine.Put('.');
     oLine.Decimal(static_cast<uint64_t>(nMonth), 2);
     oLine.Put('.');
     oLine.Decimal(static_cast<uint64_t>(nYear), 4);
     oLine.Put(' ');
-    oLine.Decimal(nMilliseconds / 3600000 % 24, 2);
+    oLine.Decimal(nOfDay / 3600, 2);
     oLine.Put(':');
-    oLine.Decimal(nMilliseconds / 60000 % 60, 2);
+    oLine.Decimal(nOfDay / 60 % 60, 2);
     oLine.Put(':');
-    oLine.Decimal(nMilliseconds / 1000 % 60, 2);
+    oLine.Decimal(nOfDay % 60, 2);
+}
+
+// Time format 0 (DD.MM.YYYY HH:MM:SS.mmm) or, with bMicroseconds, format 3
+// (and .uuu), from the reading of the time as CLudTime::Write takes it.
+void PutTime(CLineWriter& oLine, const CLudTime& oTime, bool bMicroseconds)
+{
+    const uint64_t nTicks = static_cast<uint64_t>(oTime.GetTicks());
+    const uint64_t nSecond = nTicks / TICKS_PER_SECOND;
+    SSecondText& oText = t_oSecondText;
+    if (!oText.m_bValid || oText.m_nSecond != nSecond)
+    {
+        CLineWriter oSlot(oText.m_acText, SSecondText::LENGTH);
+        PutSecond(oSlot, nSecond);
+        // A year beyond 9999 does not fit the slot; such a second is not kept.
+        oText.m_bValid = oSlot.GetLength() == SSecondText::LENGTH;
+        oText.m_nSecond = nSecond;
+    }
+    if (oText.m_bValid)
+    {
+        oLine.Put(oText.m_acText, SSecondText::LENGTH);
+    }
+    else
+    {
+        PutSecond(oLine, nSecond);
+    }
     oLine.Put('.');
-    oLine.Decimal(nMilliseconds % 1000, 3);
+    oLine.Decimal(nTicks / TICKS_PER_MILLISECOND % 1000, 3);
     if (bMicroseconds)
     {
         oLine.Put('.');

@@ -8,7 +8,10 @@
 //   buffer without touching the heap, and Print writes that buffer to the
 //   stream and leaves the stream's formats as the time and span inserters
 //   would have left them. The time and span columns equal what those
-//   inserters write; the tests hold the two side by side.
+//   inserters write; the tests hold the two side by side. The date and time
+//   of day down to the second are worked out once per second and thread and
+//   kept as text; the frame's own time (CLudLocalTime::Now) keeps its zone
+//   offset per second likewise.
 // - The gateway's time stamp is seconds since 01.01.1970 UTC and
 //   microseconds; the frame keeps its local zone, so a stamped frame reads
 //   and prints as local time like every other frame.

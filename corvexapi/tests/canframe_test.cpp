@@ -7,6 +7,8 @@
 
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "canframe.h"
 
@@ -15,7 +17,7 @@ namespace
 // Before any test reads the zone: local time is UTC+3 all year.
 const bool g_bZoneSet = [] {
     setenv("TZ", "<+03>-3", 1);
-    tzset();
+    CLudLocalTime::ReloadZone();
     return true;
 }();
 
@@ -297,4 +299,37 @@ TEST(CANFramePrint, ShortBufferGetsTheLineBeginning)
     EXPECT_EQ(oFrame.Format(acLine, sizeof(acLine)), sizeof(acLine));
     EXPECT_EQ(std::string(acLine, sizeof(acLine)), "13.12.2026");
     EXPECT_EQ(oFrame.Format(acLine, 0), 0u);
+}
+
+TEST(CANFramePrint, SecondsInTurnEachPrintTheirOwnDateAndTime)
+{
+    // The text of the last second is kept; going back and forth between
+    // seconds, days and threads must never print another second's text.
+    const int32_t kTurns[] = {kSeconds, kSeconds + 1, kSeconds, kSeconds + 86400, kSeconds + 59, kSeconds + 60,
+                              kSecondsNextDay - 1, kSecondsNextDay, kSeconds};
+    auto PrintTurns = [&kTurns](std::vector<std::string>& oMismatches) {
+        for (const int32_t nSeconds : kTurns)
+        {
+            for (const int32_t nMicroseconds : {0, 999999})
+            {
+                CCANFrame oFrame(1, nullptr, 0, CCANFrame::FLAG_TIMESTAMP);
+                oFrame.SetTime(nSeconds, nMicroseconds);
+                const std::string strExpected = oFrame.GetTime().ToString(CLudTime::FORMAT_DATE_TIME_US);
+                const std::string strLine = Line(oFrame).substr(0, strExpected.size());
+                if (strLine != strExpected)
+                {
+                    oMismatches.push_back(strLine + " != " + strExpected);
+                }
+            }
+        }
+    };
+    std::vector<std::string> oMismatches;
+    PrintTurns(oMismatches);
+    std::vector<std::string> oOtherThread;
+    std::thread([&] { PrintTurns(oOtherThread); }).join();
+    EXPECT_TRUE(oMismatches.empty()) << oMismatches.front();
+    EXPECT_TRUE(oOtherThread.empty()) << oOtherThread.front();
+    CCANFrame oFrame(0x123, "\x01", 1, 0);
+    oFrame.SetTime(kSeconds + 1, 250000);
+    EXPECT_EQ(Line(oFrame), "13.12.2026 14:05:08.250      291 (0x0123) :  0x01 ");
 }

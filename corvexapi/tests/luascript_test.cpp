@@ -360,6 +360,24 @@ TEST(ScriptFunctions, StopRequestMakesEveryLaterCallRaise)
     EXPECT_TRUE(IsStopError(oState.Run("local n = 0; for i = 1, 100000 do n = n + i end; return n")));
 }
 
+TEST(ScriptFunctions, StopHookIsNotSwallowedByPcallInALoop)
+{
+    CCapturedOutput oOutput;
+    CScriptState oState;
+    std::shared_ptr<CLuaScriptContext> poContext = CLuaScriptContext::Attach(oState.Get());
+    CLuaScriptContext::SetStopHook(oState.Get());
+    poContext->RequestStop();
+    const char* const apszScripts[] = {
+        "while true do pcall(function() while true do end end) end",
+        "while true do pcall(function() while true do pcall(function() while true do end end) end end) end",
+        "while true do xpcall(function() while true do end end, function(e) return e end) end",
+    };
+    for (const char* pszScript : apszScripts)
+    {
+        EXPECT_TRUE(IsStopError(oState.Run(pszScript))) << pszScript;
+    }
+}
+
 TEST(ScriptFunctions, ContextIsClosedWithItsState)
 {
     std::shared_ptr<CLuaScriptContext> poContext;

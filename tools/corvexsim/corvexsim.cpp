@@ -8,12 +8,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 
 #include "corvexsimconnection.h"
 #include "corvexsimframer.h"
+#include "corvexsimindicationthread.h"
 #include "corvexsimserverthread.h"
 #include "ludnew.h"
 #include "ludtracesite.h"
@@ -217,15 +219,15 @@ void CCorvexSim::CollectTargets(uint32_t nConnection,
     }
 }
 
-size_t CCorvexSim::QueueOn(uint32_t nConnection, const void* pData, size_t nLength)
+size_t CCorvexSim::QueueOnTargets(const std::vector<std::shared_ptr<CCorvexSimConnection>>& oTargets,
+                                  const void* pData, size_t nLength, uint64_t nTelegrams)
 {
-    std::vector<std::shared_ptr<CCorvexSimConnection>> oTargets;
-    CollectTargets(nConnection, oTargets);
+    const size_t nLimit = GetQueueLimit();
     size_t nQueued = 0;
     bool bWake = false;
     for (const auto& poTarget : oTargets)
     {
-        const CCorvexSimConnection::EQueueResult eResult = poTarget->Queue(pData, nLength, MAX_QUEUED_BYTES);
+        const CCorvexSimConnection::EQueueResult eResult = poTarget->Queue(pData, nLength, nLimit);
         if (eResult == CCorvexSimConnection::QUEUED_WAKE || eResult == CCorvexSimConnection::QUEUED)
         {
             ++nQueued;
@@ -233,8 +235,13 @@ size_t CCorvexSim::QueueOn(uint32_t nConnection, const void* pData, size_t nLeng
         }
         else if (eResult == CCorvexSimConnection::FULL)
         {
-            LUD_TRACE(m_oTrace, CLudTrace::WARNING,
-                      "connection " << poTarget->GetId() << " does not read; " << nLength << " bytes dropped");
+            m_nDroppedTelegrams.fetch_add(nTelegrams);
+            if (poTarget->CountDropped(nTelegrams, nLength))
+            {
+                LUD_TRACE(m_oTrace, CLudTrace::WARNING,
+                          "connection " << poTarget->GetId() << " does not read; what does not fit its queue of "
+                                        << nLimit << " bytes is dropped and counted");
+            }
         }
     }
     if (bWake)
@@ -242,6 +249,13 @@ size_t CCorvexSim::QueueOn(uint32_t nConnection, const void* pData, size_t nLeng
         WakeServer();
     }
     return nQueued;
+}
+
+size_t CCorvexSim::QueueOn(uint32_t nConnection, const void* pData, size_t nLength, uint64_t nTelegrams)
+{
+    std::vector<std::shared_ptr<CCorvexSimConnection>> oTargets;
+    CollectTargets(nConnection, oTargets);
+    return QueueOnTargets(oTargets, pData, nLength, nTelegrams);
 }
 
 size_t CCorvexSim::SendIndication(uint32_t nConnection, uint16_t nCommand, const void* pData, size_t nLength)
@@ -252,16 +266,16 @@ size_t CCorvexSim::SendIndication(uint32_t nConnection, uint16_t nCommand, const
     {
         return 0;
     }
-    return QueueOn(nConnection, strFrame.data(), strFrame.size());
+    return QueueOn(nConnection, strFrame.data(), strFrame.size(), 1);
 }
 
-size_t CCorvexSim::SendRaw(uint32_t nConnection, const void* pData, size_t nLength)
+size_t CCorvexSim::SendRaw(uint32_t nConnection, const void* pData, size_t nLength, uint64_t nTelegrams)
 {
     if (nLength == 0)
     {
         return 0;
     }
-    return QueueOn(nConnection, pData, nLength);
+    return QueueOn(nConnection, pData, nLength, nTelegrams);
 }
 
 bool CCorvexSim::StartIndications(const CCorvexSimIndicationStream& oStream)
@@ -322,6 +336,8 @@ std::vector<CCorvexSimConnectionInfo> CCorvexSim::GetConnections() const
         oInfo.m_nBytesSent = oConnection.GetBytesSent();
         oInfo.m_nSendCalls = oConnection.GetSendCalls();
         oInfo.m_nQueuedBytes = oConnection.GetOutputSize();
+        oInfo.m_nDroppedTelegrams = oConnection.GetDroppedTelegrams();
+        oInfo.m_nDroppedBytes = oConnection.GetDroppedBytes();
         oInfos.push_back(oInfo);
     }
     return oInfos;
@@ -358,6 +374,34 @@ bool CCorvexSim::CloseConnection(uint32_t nConnection)
     }
     WakeServer();
     return true;
+}
+
+void CCorvexSim::DeliverReceived(const void* pData, size_t nLength, std::string& strAnswers)
+{
+    if (!m_poOffline)
+    {
+        m_poOffline.reset(LUD_NEW CCorvexSimConnection(0, -1, "offline", 0));
+    }
+    CCorvexSimFramer& oFramer = m_poOffline->GetFramer();
+    CCorvexSimAnswer oAnswer;
+    CCorvexSimRequest oRequest;
+    const uint8_t* pBytes = static_cast<const uint8_t*>(pData);
+    while (nLength != 0)
+    {
+        // The framer takes one read's worth at a time, as from a socket.
+        const size_t nBlock = std::min(nLength, CCorvexSimFramer::READ_CHUNK);
+        oFramer.Append(pBytes, nBlock);
+        pBytes += nBlock;
+        nLength -= nBlock;
+        const uint8_t* pFrame = nullptr;
+        size_t nFrame = 0;
+        while (oFramer.Next(pFrame, nFrame))
+        {
+            OnFrame(*m_poOffline, pFrame, nFrame, oAnswer, oRequest);
+            strAnswers += oAnswer.m_strBytes;
+            Record(oRequest);
+        }
+    }
 }
 
 void CCorvexSim::OnConnected(const std::shared_ptr<CCorvexSimConnection>& poConnection)
@@ -429,12 +473,15 @@ void CCorvexSim::OnFrame(CCorvexSimConnection& oConnection, const uint8_t* pFram
     oAnswer.Clear();
     oRequest = CCorvexSimRequest();
     oRequest.m_nConnection = oConnection.GetId();
+    oRequest.m_nFrameLength = nLength;
+    // What the log keeps of a frame that is not answered.
+    const size_t nKept = std::min(nLength, CCorvexSimRequestLog::FRAME_PREFIX);
     if (!m_oParsed.Parse(pFrame, nLength))
     {
         // Shorter than a telegram: nothing to answer, the stream goes on
         // with the next frame.
         oRequest.m_bFrameOK = false;
-        oRequest.m_strFrame.assign(reinterpret_cast<const char*>(pFrame), nLength);
+        oRequest.m_strFrame.assign(reinterpret_cast<const char*>(pFrame), nKept);
         LUD_TRACE(m_oTrace, CLudTrace::WARNING,
                   "client " << oRequest.m_nConnection << ": frame of " << nLength << " bytes discarded");
         return;
@@ -445,7 +492,7 @@ void CCorvexSim::OnFrame(CCorvexSimConnection& oConnection, const uint8_t* pFram
     if (!m_oParsed.CheckOK())
     {
         oRequest.m_bCheckOK = false;
-        oRequest.m_strFrame.assign(reinterpret_cast<const char*>(pFrame), nLength);
+        oRequest.m_strFrame.assign(reinterpret_cast<const char*>(pFrame), nKept);
         LUD_TRACE(m_oTrace, CLudTrace::WARNING,
                   "client " << oRequest.m_nConnection << ": request 0x" << std::hex << oRequest.m_nCommand
                             << std::dec << " with wrong check byte discarded");

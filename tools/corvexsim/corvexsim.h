@@ -16,6 +16,10 @@
 //   a command without handler is answered with return byte 0xFF.
 // - A request is logged once its answer is queued (or scheduled, when
 //   delayed): a test that waited for a request in the log may rely on it.
+// - Every connection's queue of unwritten bytes is bounded
+//   (MAX_QUEUED_BYTES unless SetQueueLimit says otherwise): a client that
+//   does not read loses what does not fit,
+//   counted on its connection, and never holds up what the others get.
 // - Start, Stop, StartIndications, StopIndications and WaitIndicationsDone
 //   belong to the owner's thread; everything else may be called from any
 //   thread, handlers and observers included, while the sim runs.
@@ -34,7 +38,7 @@
 #include "corvexsimdevice.h"
 #include "corvexsimfault.h"
 #include "corvexsimhandler.h"
-#include "corvexsimindicationthread.h"
+#include "corvexsimindicationstream.h"
 #include "corvexsimrequestlog.h"
 #include "gatewaytelegram.h"
 #include "ludevent.h"
@@ -58,6 +62,10 @@ public:
     uint64_t m_nSendCalls = 0;
     // Bytes queued and not yet written.
     uint64_t m_nQueuedBytes = 0;
+    // What did not fit its full queue and was dropped for this client only
+    // (telegrams as far as the producer counted them; raw bytes count none).
+    uint64_t m_nDroppedTelegrams = 0;
+    uint64_t m_nDroppedBytes = 0;
 };
 
 class CCorvexSim
@@ -74,8 +82,10 @@ public:
     static constexpr int32_t DEVICE_TYPE_CAN = 2;
     // Connection id meaning "every connected client".
     static constexpr uint32_t ALL_CONNECTIONS = 0;
-    // Most unwritten bytes a connection takes from SendIndication and SendRaw.
-    static constexpr size_t MAX_QUEUED_BYTES = 64u << 20;
+    // Most unwritten bytes a connection takes from SendIndication, SendRaw
+    // and the streams, unless SetQueueLimit says otherwise; what comes
+    // beyond is dropped for that client and counted.
+    static constexpr size_t MAX_QUEUED_BYTES = 4u << 20;
 
     using FConnectionObserver = std::function<void(uint32_t nConnection, bool bConnected)>;
     using FRequestObserver = std::function<void(const CCorvexSimRequest& oRequest)>;
@@ -128,6 +138,10 @@ public:
     // How outgoing bytes are cut into writes, for every connection.
     void SetStreamCut(const CCorvexSimStreamCut& oCut);
     CCorvexSimStreamCut GetStreamCut() const;
+    // The queue bound of every connection (at least one telegram's worth is
+    // always taken while the queue is below it).
+    void SetQueueLimit(size_t nBytes) { m_nQueueLimit.store(nBytes); }
+    size_t GetQueueLimit() const { return m_nQueueLimit.load(); }
     // While held, nothing is written; on release everything queued goes out
     // together (several telegrams in one write, as far as the socket takes them).
     void SetOutputHold(bool bHold);
@@ -136,8 +150,10 @@ public:
     // connection or ALL_CONNECTIONS; numbers count up per sim. Returns the
     // number of connections it was queued on.
     size_t SendIndication(uint32_t nConnection, uint16_t nCommand, const void* pData, size_t nLength);
-    // Queues raw bytes as they are (broken frames, several telegrams in one write).
-    size_t SendRaw(uint32_t nConnection, const void* pData, size_t nLength);
+    // Queues raw bytes as they are (broken frames, several telegrams in one
+    // write); nTelegrams is what a connection counts as dropped when they do
+    // not fit.
+    size_t SendRaw(uint32_t nConnection, const void* pData, size_t nLength, uint64_t nTelegrams = 0);
     // Starts the indication thread (ends a running stream first). False when
     // the sim is not running, the payload is too long or the thread cannot start.
     bool StartIndications(const CCorvexSimIndicationStream& oStream);
@@ -148,6 +164,8 @@ public:
     bool WaitIndicationsDone(uint32_t nMilliseconds);
     // Telegrams queued by streams since construction.
     uint64_t GetIndicationsSent() const { return m_nIndicationsSent.load(); }
+    // Telegrams dropped for clients whose queue was full, since construction.
+    uint64_t GetDroppedTelegrams() const { return m_nDroppedTelegrams.load(); }
 
     // Connections, in the order they were accepted.
     std::vector<CCorvexSimConnectionInfo> GetConnections() const;
@@ -160,12 +178,20 @@ public:
     // when there is no such connection.
     bool CloseConnection(uint32_t nConnection);
 
+    // The receive path without a socket (fuzz targets, benchmarks): the
+    // bytes are framed as one client's stream would be, and each whole frame
+    // is answered, logged and observed as it would be. The answers' bytes are
+    // appended to strAnswers (delays and closes are not carried out). The
+    // frames go on from one call to the next. Not while the sim runs.
+    void DeliverReceived(const void* pData, size_t nLength, std::string& strAnswers);
+
     // Every request received (thread-safe; has the wait helpers).
     CCorvexSimRequestLog& GetLog() { return m_oLog; }
     const CCorvexSimRequestLog& GetLog() const { return m_oLog; }
 
 private:
     friend class CCorvexSimServerThread;
+    friend class CCorvexSimStreamThread;
     friend class CCorvexSimIndicationThread;
 
     // Serving thread.
@@ -189,8 +215,11 @@ private:
 
     // Any thread.
     void CollectTargets(uint32_t nConnection, std::vector<std::shared_ptr<CCorvexSimConnection>>& oTargets) const;
-    // Queues on every target; wakes the serving thread when needed.
-    size_t QueueOn(uint32_t nConnection, const void* pData, size_t nLength);
+    // Queues on every target; a target whose queue is full loses the bytes
+    // (counted). Wakes the serving thread when needed; returns how many took them.
+    size_t QueueOnTargets(const std::vector<std::shared_ptr<CCorvexSimConnection>>& oTargets, const void* pData,
+                          size_t nLength, uint64_t nTelegrams);
+    size_t QueueOn(uint32_t nConnection, const void* pData, size_t nLength, uint64_t nTelegrams);
     void WakeServer();
 
     CClassTrace m_oTrace;
@@ -209,6 +238,7 @@ private:
     CCorvexSimStreamCut m_oCut;
     std::atomic<uint32_t> m_nCutGeneration{0};
     std::atomic<bool> m_bOutputHeld{false};
+    std::atomic<size_t> m_nQueueLimit{MAX_QUEUED_BYTES};
 
     mutable std::mutex m_oConnectionMutex;
     mutable std::condition_variable m_oConnectionsChanged;
@@ -217,6 +247,9 @@ private:
     // departure they have seen.
     size_t m_nReportedConnections = 0;
 
+    // The client of DeliverReceived, made on first use.
+    std::unique_ptr<CCorvexSimConnection> m_poOffline;
+
     // Serving thread: parse and answer buffers, reused.
     CGatewayTelegram m_oParsed;
     CGatewayTelegram m_oConfirmation;
@@ -224,6 +257,7 @@ private:
 
     std::atomic<uint16_t> m_nIndicationNumber{0};
     std::atomic<uint64_t> m_nIndicationsSent{0};
+    std::atomic<uint64_t> m_nDroppedTelegrams{0};
     // Signalled by the serving thread after writing, when a producer asked for room.
     CLudEvent m_oSpaceEvent;
     std::atomic<bool> m_bSpaceWanted{false};

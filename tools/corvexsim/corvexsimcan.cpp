@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "corvexsimframer.h"
+#include "corvexsimmemberhandlers.h"
 #include "corvexsimrequestlog.h"
 #include "ludnew.h"
 #include "wirebytes.h"
@@ -52,47 +53,37 @@ CCorvexSimCAN::~CCorvexSimCAN()
     StopTraffic();
     // The serving thread may be inside one of our handlers right now.
     m_roSim.Stop();
-    const uint16_t kWords[] = {WRITE,           SET_CONFIG,       GET_CONFIG,      SET_GLOBALS,
-                               GET_GLOBALS,     SET_TIME,         SET_ALIVE,       GET_TIME,
-                               SET_FILTER,      GET_FILTER,       GET_POWERSTATUS, SET_POWERRELAIS,
-                               SET_POWERACTIVESUPPLIES, SET_TARPA_PI, GET_TARPA_PI};
-    for (const uint16_t nWord : kWords)
-    {
-        m_roSim.RemoveHandler(nWord);
-    }
+    RemoveMemberHandlers(m_roSim, Handlers());
     m_oCANopen.RemoveHandlers();
+}
+
+const std::vector<CCorvexSimCAN::CHandler>& CCorvexSimCAN::Handlers()
+{
+    // WRITE checks its own length: without confirm-data nothing is answered,
+    // not even a refusal.
+    static const std::vector<CHandler> s_oHandlers = {
+        {WRITE, 0, &CCorvexSimCAN::OnWrite},
+        {SET_CONFIG, 2, &CCorvexSimCAN::OnSetConfig},
+        {GET_CONFIG, 0, &CCorvexSimCAN::OnGetConfig},
+        {SET_GLOBALS, 8, &CCorvexSimCAN::OnSetGlobals},
+        {GET_GLOBALS, 0, &CCorvexSimCAN::OnGetGlobals},
+        {SET_TIME, 8, &CCorvexSimCAN::OnSetTime},
+        {GET_TIME, 0, &CCorvexSimCAN::OnGetTime},
+        {SET_ALIVE, 4, &CCorvexSimCAN::OnSetAlive},
+        {SET_FILTER, FILTER_COUNT * 8, &CCorvexSimCAN::OnSetFilter},
+        {GET_FILTER, 0, &CCorvexSimCAN::OnGetFilter},
+        {GET_POWERSTATUS, 0, &CCorvexSimCAN::OnGetPowerStatus},
+        {SET_POWERRELAIS, 1, &CCorvexSimCAN::OnSetPowerRelay},
+        {SET_POWERACTIVESUPPLIES, 4, &CCorvexSimCAN::OnSetPowerActiveSupplies},
+        {SET_TARPA_PI, 5, &CCorvexSimCAN::OnSetTarpa},
+        {GET_TARPA_PI, 0, &CCorvexSimCAN::OnGetTarpa},
+    };
+    return s_oHandlers;
 }
 
 void CCorvexSimCAN::InstallHandlers()
 {
-    using FMember = void (CCorvexSimCAN::*)(const CCorvexSimRequest&, CCorvexSimReply&);
-    const struct
-    {
-        uint16_t nWord;
-        FMember fnMember;
-    } kTable[] = {
-        {WRITE, &CCorvexSimCAN::OnWrite},
-        {SET_CONFIG, &CCorvexSimCAN::OnSetConfig},
-        {GET_CONFIG, &CCorvexSimCAN::OnGetConfig},
-        {SET_GLOBALS, &CCorvexSimCAN::OnSetGlobals},
-        {GET_GLOBALS, &CCorvexSimCAN::OnGetGlobals},
-        {SET_TIME, &CCorvexSimCAN::OnSetTime},
-        {GET_TIME, &CCorvexSimCAN::OnGetTime},
-        {SET_ALIVE, &CCorvexSimCAN::OnSetAlive},
-        {SET_FILTER, &CCorvexSimCAN::OnSetFilter},
-        {GET_FILTER, &CCorvexSimCAN::OnGetFilter},
-        {GET_POWERSTATUS, &CCorvexSimCAN::OnGetPowerStatus},
-        {SET_POWERRELAIS, &CCorvexSimCAN::OnSetPowerRelay},
-        {SET_POWERACTIVESUPPLIES, &CCorvexSimCAN::OnSetPowerActiveSupplies},
-        {SET_TARPA_PI, &CCorvexSimCAN::OnSetTarpa},
-        {GET_TARPA_PI, &CCorvexSimCAN::OnGetTarpa},
-    };
-    for (const auto& oEntry : kTable)
-    {
-        const FMember fnMember = oEntry.fnMember;
-        m_roSim.SetHandler(oEntry.nWord, [this, fnMember](const CCorvexSimRequest& oRequest, CCorvexSimReply& oReply)
-                           { (this->*fnMember)(oRequest, oReply); });
-    }
+    InstallMemberHandlers(m_roSim, *this, Handlers());
 }
 
 const char* CCorvexSimCAN::CommandName(uint16_t nWord)
@@ -328,7 +319,7 @@ size_t CCorvexSimCAN::PutOnBus(const std::vector<CCorvexSimCANFrame>& oFrames, u
     {
         AppendIndication(strBytes, WRITE, oFrame, bTimestamp);
     }
-    return m_roSim.SendRaw(nConnection, strBytes.data(), strBytes.size());
+    return m_roSim.SendRaw(nConnection, strBytes.data(), strBytes.size(), oFrames.size());
 }
 
 size_t CCorvexSimCAN::SendUndefinedIndication(const CCorvexSimCANFrame& oFrame, uint32_t nConnection)
@@ -337,7 +328,7 @@ size_t CCorvexSimCAN::SendUndefinedIndication(const CCorvexSimCANFrame& oFrame, 
     GetBusSettings(bMonitor, bTimestamp);
     std::string strBytes;
     AppendIndication(strBytes, UNDEFINED_INDICATION, oFrame, bTimestamp);
-    return m_roSim.SendRaw(nConnection, strBytes.data(), strBytes.size());
+    return m_roSim.SendRaw(nConnection, strBytes.data(), strBytes.size(), 1);
 }
 
 bool CCorvexSimCAN::StartTraffic(const CCorvexSimCANTraffic& oTraffic)
@@ -407,13 +398,8 @@ void CCorvexSimCAN::OnWrite(const CCorvexSimRequest& oRequest, CCorvexSimReply& 
     }
 }
 
-void CCorvexSimCAN::OnSetConfig(const CCorvexSimRequest& oRequest, CCorvexSimReply& oReply)
+void CCorvexSimCAN::OnSetConfig(const CCorvexSimRequest& oRequest, CCorvexSimReply&)
 {
-    if (oRequest.m_strPayload.size() < 2)
-    {
-        oReply.m_nReturn = RETURN_FAILED;
-        return;
-    }
     std::lock_guard<std::mutex> oGuard(m_oMutex);
     m_bConfirmData = WireBytes::GetU8(oRequest.m_strPayload, 0) != 0;
     m_bMonitor = WireBytes::GetU8(oRequest.m_strPayload, 1) != 0;
@@ -435,11 +421,6 @@ void CCorvexSimCAN::SetRefusedBaudrates(const std::vector<uint32_t>& oBaudrates)
 void CCorvexSimCAN::OnSetGlobals(const CCorvexSimRequest& oRequest, CCorvexSimReply& oReply)
 {
     const std::string& strPayload = oRequest.m_strPayload;
-    if (strPayload.size() < 8)
-    {
-        oReply.m_nReturn = RETURN_FAILED;
-        return;
-    }
     const uint32_t nBaudrate = WireBytes::GetU32(strPayload, 1);
     std::lock_guard<std::mutex> oGuard(m_oMutex);
     if (std::find(m_oRefusedBaudrates.begin(), m_oRefusedBaudrates.end(), nBaudrate) != m_oRefusedBaudrates.end())
@@ -464,13 +445,8 @@ void CCorvexSimCAN::OnGetGlobals(const CCorvexSimRequest&, CCorvexSimReply& oRep
     oReply.m_strData.push_back(m_oGlobals.m_bTimestampOn ? 1 : 0);
 }
 
-void CCorvexSimCAN::OnSetTime(const CCorvexSimRequest& oRequest, CCorvexSimReply& oReply)
+void CCorvexSimCAN::OnSetTime(const CCorvexSimRequest& oRequest, CCorvexSimReply&)
 {
-    if (oRequest.m_strPayload.size() < 8)
-    {
-        oReply.m_nReturn = RETURN_FAILED;
-        return;
-    }
     SetClock(static_cast<int32_t>(WireBytes::GetU32(oRequest.m_strPayload, 0)), static_cast<int32_t>(WireBytes::GetU32(oRequest.m_strPayload, 4)));
 }
 
@@ -484,13 +460,8 @@ void CCorvexSimCAN::OnGetTime(const CCorvexSimRequest&, CCorvexSimReply& oReply)
     WireBytes::AppendU32(oReply.m_strData, static_cast<uint32_t>(nMicroseconds));
 }
 
-void CCorvexSimCAN::OnSetAlive(const CCorvexSimRequest& oRequest, CCorvexSimReply& oReply)
+void CCorvexSimCAN::OnSetAlive(const CCorvexSimRequest& oRequest, CCorvexSimReply&)
 {
-    if (oRequest.m_strPayload.size() < 4)
-    {
-        oReply.m_nReturn = RETURN_FAILED;
-        return;
-    }
     CCorvexSimAlive oAlive;
     oAlive.m_tArrival = std::chrono::steady_clock::now();
     oAlive.m_nAliveTime = WireBytes::GetU32(oRequest.m_strPayload, 0);
@@ -505,14 +476,9 @@ void CCorvexSimCAN::OnSetAlive(const CCorvexSimRequest& oRequest, CCorvexSimRepl
     m_oChanged.notify_all();
 }
 
-void CCorvexSimCAN::OnSetFilter(const CCorvexSimRequest& oRequest, CCorvexSimReply& oReply)
+void CCorvexSimCAN::OnSetFilter(const CCorvexSimRequest& oRequest, CCorvexSimReply&)
 {
     const std::string& strPayload = oRequest.m_strPayload;
-    if (strPayload.size() < FILTER_COUNT * 8)
-    {
-        oReply.m_nReturn = RETURN_FAILED;
-        return;
-    }
     std::lock_guard<std::mutex> oGuard(m_oMutex);
     for (size_t i = 0; i < FILTER_COUNT; ++i)
     {
@@ -561,35 +527,20 @@ void CCorvexSimCAN::OnGetPowerStatus(const CCorvexSimRequest&, CCorvexSimReply& 
     }
 }
 
-void CCorvexSimCAN::OnSetPowerRelay(const CCorvexSimRequest& oRequest, CCorvexSimReply& oReply)
+void CCorvexSimCAN::OnSetPowerRelay(const CCorvexSimRequest& oRequest, CCorvexSimReply&)
 {
-    if (oRequest.m_strPayload.empty())
-    {
-        oReply.m_nReturn = RETURN_FAILED;
-        return;
-    }
     std::lock_guard<std::mutex> oGuard(m_oMutex);
     m_oPower.m_bPortRelay = WireBytes::GetU8(oRequest.m_strPayload, 0) != 0;
 }
 
-void CCorvexSimCAN::OnSetPowerActiveSupplies(const CCorvexSimRequest& oRequest, CCorvexSimReply& oReply)
+void CCorvexSimCAN::OnSetPowerActiveSupplies(const CCorvexSimRequest& oRequest, CCorvexSimReply&)
 {
-    if (oRequest.m_strPayload.size() < 4)
-    {
-        oReply.m_nReturn = RETURN_FAILED;
-        return;
-    }
     std::lock_guard<std::mutex> oGuard(m_oMutex);
     m_oPower.m_nActiveSupplies = WireBytes::GetU32(oRequest.m_strPayload, 0);
 }
 
-void CCorvexSimCAN::OnSetTarpa(const CCorvexSimRequest& oRequest, CCorvexSimReply& oReply)
+void CCorvexSimCAN::OnSetTarpa(const CCorvexSimRequest& oRequest, CCorvexSimReply&)
 {
-    if (oRequest.m_strPayload.size() < 5)
-    {
-        oReply.m_nReturn = RETURN_FAILED;
-        return;
-    }
     std::lock_guard<std::mutex> oGuard(m_oMutex);
     m_nTarpaInterval = WireBytes::GetU8(oRequest.m_strPayload, 0);
     m_nTarpaIDStart = WireBytes::GetU16(oRequest.m_strPayload, 1);

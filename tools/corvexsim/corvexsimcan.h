@@ -15,7 +15,8 @@
 // - The gateway's clock is the computer's clock plus the offset that
 //   SET_TIME set; time stamps (of confirmed writes and of data indications
 //   while TimestampOn is on) come from it.
-// - Requests too short for their command are answered with 0xFF.
+// - Requests too short for their command are answered with 0xFF by the
+//   handler table (corvexsimmemberhandlers.h) before a handler runs.
 #pragma once
 
 #include <array>
@@ -31,6 +32,7 @@
 #include "corvexsim.h"
 #include "corvexsimcanopen.h"
 #include "corvexsimcantraffic.h"
+#include "corvexsimmemberhandlers.h"
 #include "ludtrace.h"
 
 // One CAN frame on the bus, or one written by a client.
@@ -185,7 +187,9 @@ public:
 
 private:
     friend class CCorvexSimCANTrafficThread;
+    using CHandler = CCorvexSimMemberHandler<CCorvexSimCAN>;
 
+    static const std::vector<CHandler>& Handlers();
     void InstallHandlers();
     void OnWrite(const CCorvexSimRequest& oRequest, CCorvexSimReply& oReply);
     void OnSetConfig(const CCorvexSimRequest& oRequest, CCorvexSimReply& oReply);

@@ -5,14 +5,16 @@
 #include <algorithm>
 
 #include "corvexsimdevice.h"
+#include "corvexsimmemberhandlers.h"
 #include "corvexsimrequestlog.h"
 #include "wirebytes.h"
 
 namespace
 {
 constexpr uint8_t RETURN_FAILED = CCorvexSimDevice::RETURN_FAILED;
-// Requests of one kind kept for inspection.
+// Requests of one kind kept for inspection, and the PDO data bytes kept of each.
 constexpr size_t KEPT_REQUESTS = 10000;
+constexpr size_t KEPT_PDO_DATA = 64;
 
 void Keep(std::vector<CCorvexSimCANopenSent>& oList, const CCorvexSimCANopenSent& oEntry)
 {
@@ -59,37 +61,34 @@ uint32_t CCorvexSimCANopen::Key(uint8_t nNode, uint16_t nIndex, uint8_t nSubinde
     return (uint32_t(nNode) << 24) | (uint32_t(nIndex) << 8) | nSubindex;
 }
 
+const std::vector<CCorvexSimCANopen::CHandler>& CCorvexSimCANopen::Handlers()
+{
+    // Every command but the mode's own two needs the CANopen mode.
+    const CHandler::FGuard fnMode = &CCorvexSimCANopen::CheckMode;
+    static const std::vector<CHandler> s_oHandlers = {
+        {SET_CONFIG, 1, &CCorvexSimCANopen::OnSetConfig},
+        {GET_CONFIG, 0, &CCorvexSimCANopen::OnGetConfig},
+        {SYNC_MODE, 2, &CCorvexSimCANopen::OnSYNCMode, fnMode},
+        {NMT, 2, &CCorvexSimCANopen::OnNMT, fnMode},
+        {SYNC, 0, &CCorvexSimCANopen::OnSYNC, fnMode},
+        {TIME, 6, &CCorvexSimCANopen::OnTIME, fnMode},
+        {PDO, 2, &CCorvexSimCANopen::OnPDO, fnMode},
+        {SDO_READ, 6, &CCorvexSimCANopen::OnSDORead, fnMode},
+        {SDO_WRITE, 11, &CCorvexSimCANopen::OnSDOWrite, fnMode},
+        {SDO_READ_BLOCK, 6, &CCorvexSimCANopen::OnSDOReadBlock, fnMode},
+        {SDO_WRITE_BLOCK, 7, &CCorvexSimCANopen::OnSDOWriteBlock, fnMode},
+    };
+    return s_oHandlers;
+}
+
 void CCorvexSimCANopen::InstallHandlers()
 {
-    using FMember = void (CCorvexSimCANopen::*)(const CCorvexSimRequest&, CCorvexSimReply&);
-    const struct
-    {
-        uint16_t nWord;
-        FMember fnMember;
-    } kTable[] = {
-        {SET_CONFIG, &CCorvexSimCANopen::OnSetConfig},   {GET_CONFIG, &CCorvexSimCANopen::OnGetConfig},
-        {SYNC_MODE, &CCorvexSimCANopen::OnSYNCMode},     {NMT, &CCorvexSimCANopen::OnNMT},
-        {SYNC, &CCorvexSimCANopen::OnSYNC},              {TIME, &CCorvexSimCANopen::OnTIME},
-        {PDO, &CCorvexSimCANopen::OnPDO},                {SDO_READ, &CCorvexSimCANopen::OnSDORead},
-        {SDO_WRITE, &CCorvexSimCANopen::OnSDOWrite},     {SDO_READ_BLOCK, &CCorvexSimCANopen::OnSDOReadBlock},
-        {SDO_WRITE_BLOCK, &CCorvexSimCANopen::OnSDOWriteBlock},
-    };
-    for (const auto& oEntry : kTable)
-    {
-        const FMember fnMember = oEntry.fnMember;
-        m_roSim.SetHandler(oEntry.nWord,
-                           [this, fnMember](const CCorvexSimRequest& oRequest, CCorvexSimReply& oReply)
-                           { (this->*fnMember)(oRequest, oReply); });
-    }
+    InstallMemberHandlers(m_roSim, *this, Handlers());
 }
 
 void CCorvexSimCANopen::RemoveHandlers()
 {
-    for (const uint16_t nWord : {SET_CONFIG, GET_CONFIG, SYNC_MODE, NMT, SYNC, TIME, PDO, SDO_READ, SDO_WRITE,
-                                 SDO_READ_BLOCK, SDO_WRITE_BLOCK})
-    {
-        m_roSim.RemoveHandler(nWord);
-    }
+    RemoveMemberHandlers(m_roSim, Handlers());
 }
 
 // ---------------------------------------------------------------------------
@@ -139,15 +138,33 @@ std::vector<CCorvexSimCANopenSent> CCorvexSimCANopen::GetPDOs() const
 
 void CCorvexSimCANopen::SetObject(uint8_t nNode, uint16_t nIndex, uint8_t nSubindex, const std::string& strValue)
 {
+    PutObject(nNode, nIndex, nSubindex, strValue, SIZE_MAX);
+}
+
+bool CCorvexSimCANopen::PutObject(uint8_t nNode, uint16_t nIndex, uint8_t nSubindex, const std::string& strValue,
+                                  size_t nBudget)
+{
+    const uint32_t nKey = Key(nNode, nIndex, nSubindex);
     std::lock_guard<std::mutex> oGuard(m_oMutex);
+    const auto it = m_oObjects.find(nKey);
+    const size_t nOld = it != m_oObjects.end() ? it->second.size() : 0;
+    if (strValue.size() > nOld && m_nObjectBytes - nOld + strValue.size() > nBudget)
+    {
+        return false;
+    }
+    m_nObjectBytes = m_nObjectBytes - nOld + strValue.size();
     if (strValue.empty())
     {
-        m_oObjects.erase(Key(nNode, nIndex, nSubindex));
+        if (it != m_oObjects.end())
+        {
+            m_oObjects.erase(it);
+        }
     }
     else
     {
-        m_oObjects[Key(nNode, nIndex, nSubindex)] = strValue;
+        m_oObjects[nKey] = strValue;
     }
+    return true;
 }
 
 bool CCorvexSimCANopen::GetObject(uint8_t nNode, uint16_t nIndex, uint8_t nSubindex, std::string& strValue) const
@@ -214,6 +231,29 @@ bool CCorvexSimCANopen::LookUp(uint8_t nNode, uint16_t nIndex, uint8_t nSubindex
     return true;
 }
 
+bool CCorvexSimCANopen::LookUpRequested(const std::string& strPayload, std::string& strValue,
+                                        CCorvexSimReply& oReply) const
+{
+    return LookUp(WireBytes::GetU8(strPayload, 0), WireBytes::GetU16(strPayload, 1), WireBytes::GetU8(strPayload, 3),
+                  strValue, oReply);
+}
+
+void CCorvexSimCANopen::Download(uint8_t nNode, uint16_t nIndex, uint8_t nSubindex, const std::string& strValue,
+                                 uint32_t nEcho, CCorvexSimReply& oReply)
+{
+    if (IsAbsent(nNode, oReply))
+    {
+        return;
+    }
+    if (!PutObject(nNode, nIndex, nSubindex, strValue, MAX_DICTIONARY_BYTES))
+    {
+        oReply.m_nReturn = RETURN_FAILED;
+        return;
+    }
+    oReply.m_strData.push_back(static_cast<char>(SDO_DOWNLOAD));
+    WireBytes::AppendU32(oReply.m_strData, nEcho);
+}
+
 // ---------------------------------------------------------------------------
 // Indications
 
@@ -253,13 +293,8 @@ size_t CCorvexSimCANopen::SendGUARDIndication(uint8_t nNode, uint8_t nStatus, ui
 // ---------------------------------------------------------------------------
 // Handlers
 
-void CCorvexSimCANopen::OnSetConfig(const CCorvexSimRequest& oRequest, CCorvexSimReply& oReply)
+void CCorvexSimCANopen::OnSetConfig(const CCorvexSimRequest& oRequest, CCorvexSimReply&)
 {
-    if (oRequest.m_strPayload.empty())
-    {
-        oReply.m_nReturn = RETURN_FAILED;
-        return;
-    }
     SetMode(WireBytes::GetU8(oRequest.m_strPayload, 0));
 }
 
@@ -268,32 +303,14 @@ void CCorvexSimCANopen::OnGetConfig(const CCorvexSimRequest&, CCorvexSimReply& o
     oReply.m_strData.push_back(static_cast<char>(GetMode()));
 }
 
-void CCorvexSimCANopen::OnSYNCMode(const CCorvexSimRequest& oRequest, CCorvexSimReply& oReply)
+void CCorvexSimCANopen::OnSYNCMode(const CCorvexSimRequest& oRequest, CCorvexSimReply&)
 {
-    if (!CheckMode(oReply))
-    {
-        return;
-    }
-    if (oRequest.m_strPayload.size() < 2)
-    {
-        oReply.m_nReturn = RETURN_FAILED;
-        return;
-    }
     std::lock_guard<std::mutex> oGuard(m_oMutex);
     m_nSYNCPeriod = WireBytes::GetU16(oRequest.m_strPayload, 0);
 }
 
-void CCorvexSimCANopen::OnNMT(const CCorvexSimRequest& oRequest, CCorvexSimReply& oReply)
+void CCorvexSimCANopen::OnNMT(const CCorvexSimRequest& oRequest, CCorvexSimReply&)
 {
-    if (!CheckMode(oReply))
-    {
-        return;
-    }
-    if (oRequest.m_strPayload.size() < 2)
-    {
-        oReply.m_nReturn = RETURN_FAILED;
-        return;
-    }
     CCorvexSimCANopenSent oSent;
     oSent.m_nNode = WireBytes::GetU8(oRequest.m_strPayload, 0);
     oSent.m_nType = WireBytes::GetU8(oRequest.m_strPayload, 1);
@@ -301,27 +318,14 @@ void CCorvexSimCANopen::OnNMT(const CCorvexSimRequest& oRequest, CCorvexSimReply
     Keep(m_oNMTs, oSent);
 }
 
-void CCorvexSimCANopen::OnSYNC(const CCorvexSimRequest&, CCorvexSimReply& oReply)
+void CCorvexSimCANopen::OnSYNC(const CCorvexSimRequest&, CCorvexSimReply&)
 {
-    if (!CheckMode(oReply))
-    {
-        return;
-    }
     std::lock_guard<std::mutex> oGuard(m_oMutex);
     ++m_nSYNCCount;
 }
 
-void CCorvexSimCANopen::OnTIME(const CCorvexSimRequest& oRequest, CCorvexSimReply& oReply)
+void CCorvexSimCANopen::OnTIME(const CCorvexSimRequest& oRequest, CCorvexSimReply&)
 {
-    if (!CheckMode(oReply))
-    {
-        return;
-    }
-    if (oRequest.m_strPayload.size() < 6)
-    {
-        oReply.m_nReturn = RETURN_FAILED;
-        return;
-    }
     CCorvexSimCANopenSent oSent;
     oSent.m_nDay = WireBytes::GetU16(oRequest.m_strPayload, 0);
     oSent.m_nMs = WireBytes::GetU32(oRequest.m_strPayload, 2);
@@ -329,39 +333,20 @@ void CCorvexSimCANopen::OnTIME(const CCorvexSimRequest& oRequest, CCorvexSimRepl
     Keep(m_oTIMEs, oSent);
 }
 
-void CCorvexSimCANopen::OnPDO(const CCorvexSimRequest& oRequest, CCorvexSimReply& oReply)
+void CCorvexSimCANopen::OnPDO(const CCorvexSimRequest& oRequest, CCorvexSimReply&)
 {
-    if (!CheckMode(oReply))
-    {
-        return;
-    }
-    if (oRequest.m_strPayload.size() < 2)
-    {
-        oReply.m_nReturn = RETURN_FAILED;
-        return;
-    }
     CCorvexSimCANopenSent oSent;
     oSent.m_nNode = WireBytes::GetU8(oRequest.m_strPayload, 0);
     oSent.m_nType = WireBytes::GetU8(oRequest.m_strPayload, 1);
-    oSent.m_strData = oRequest.m_strPayload.substr(2);
+    oSent.m_strData = oRequest.m_strPayload.substr(2, KEPT_PDO_DATA);
     std::lock_guard<std::mutex> oGuard(m_oMutex);
     Keep(m_oPDOs, oSent);
 }
 
 void CCorvexSimCANopen::OnSDORead(const CCorvexSimRequest& oRequest, CCorvexSimReply& oReply)
 {
-    if (!CheckMode(oReply))
-    {
-        return;
-    }
-    const std::string& strPayload = oRequest.m_strPayload;
-    if (strPayload.size() < 6)
-    {
-        oReply.m_nReturn = RETURN_FAILED;
-        return;
-    }
     std::string strValue;
-    if (!LookUp(WireBytes::GetU8(strPayload, 0), WireBytes::GetU16(strPayload, 1), WireBytes::GetU8(strPayload, 3), strValue, oReply))
+    if (!LookUpRequested(oRequest.m_strPayload, strValue, oReply))
     {
         return;
     }
@@ -379,41 +364,16 @@ void CCorvexSimCANopen::OnSDORead(const CCorvexSimRequest& oRequest, CCorvexSimR
 
 void CCorvexSimCANopen::OnSDOWrite(const CCorvexSimRequest& oRequest, CCorvexSimReply& oReply)
 {
-    if (!CheckMode(oReply))
-    {
-        return;
-    }
     const std::string& strPayload = oRequest.m_strPayload;
-    if (strPayload.size() < 11)
-    {
-        oReply.m_nReturn = RETURN_FAILED;
-        return;
-    }
-    const uint8_t nNode = WireBytes::GetU8(strPayload, 0);
-    if (IsAbsent(nNode, oReply))
-    {
-        return;
-    }
-    const std::string strValue = strPayload.substr(7, DownloadSize(WireBytes::GetU8(strPayload, 1)));
-    SetObject(nNode, WireBytes::GetU16(strPayload, 2), WireBytes::GetU8(strPayload, 4), strValue);
-    oReply.m_strData.push_back(static_cast<char>(SDO_DOWNLOAD));
-    WireBytes::AppendU32(oReply.m_strData, WireBytes::GetU32(strPayload, 7));
+    Download(WireBytes::GetU8(strPayload, 0), WireBytes::GetU16(strPayload, 2), WireBytes::GetU8(strPayload, 4),
+             strPayload.substr(7, DownloadSize(WireBytes::GetU8(strPayload, 1))), WireBytes::GetU32(strPayload, 7),
+             oReply);
 }
 
 void CCorvexSimCANopen::OnSDOReadBlock(const CCorvexSimRequest& oRequest, CCorvexSimReply& oReply)
 {
-    if (!CheckMode(oReply))
-    {
-        return;
-    }
-    const std::string& strPayload = oRequest.m_strPayload;
-    if (strPayload.size() < 6)
-    {
-        oReply.m_nReturn = RETURN_FAILED;
-        return;
-    }
     std::string strValue;
-    if (!LookUp(WireBytes::GetU8(strPayload, 0), WireBytes::GetU16(strPayload, 1), WireBytes::GetU8(strPayload, 3), strValue, oReply))
+    if (!LookUpRequested(oRequest.m_strPayload, strValue, oReply))
     {
         return;
     }
@@ -423,23 +383,8 @@ void CCorvexSimCANopen::OnSDOReadBlock(const CCorvexSimRequest& oRequest, CCorve
 
 void CCorvexSimCANopen::OnSDOWriteBlock(const CCorvexSimRequest& oRequest, CCorvexSimReply& oReply)
 {
-    if (!CheckMode(oReply))
-    {
-        return;
-    }
     const std::string& strPayload = oRequest.m_strPayload;
-    if (strPayload.size() < 7)
-    {
-        oReply.m_nReturn = RETURN_FAILED;
-        return;
-    }
-    const uint8_t nNode = WireBytes::GetU8(strPayload, 0);
-    if (IsAbsent(nNode, oReply))
-    {
-        return;
-    }
     const std::string strValue = strPayload.substr(6);
-    SetObject(nNode, WireBytes::GetU16(strPayload, 1), WireBytes::GetU8(strPayload, 3), strValue);
-    oReply.m_strData.push_back(static_cast<char>(SDO_DOWNLOAD));
-    WireBytes::AppendU32(oReply.m_strData, static_cast<uint32_t>(strValue.size()));
+    Download(WireBytes::GetU8(strPayload, 0), WireBytes::GetU16(strPayload, 1), WireBytes::GetU8(strPayload, 3),
+             strValue, static_cast<uint32_t>(strValue.size()), oReply);
 }

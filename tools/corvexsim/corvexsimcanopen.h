@@ -5,7 +5,13 @@
 //
 // Notes:
 // - While the CANopen mode is 0 every CANopen command but the mode's own
-//   two is answered 0xFE ("CANOpen mode not switched on").
+//   two is answered 0xFE ("CANOpen mode not switched on"); a request too
+//   short for its command is answered 0xFF. Both are checked by the handler
+//   table (corvexsimmemberhandlers.h) before a handler runs.
+// - What clients can make it keep is bounded: the object dictionary takes
+//   downloads up to MAX_DICTIONARY_BYTES in all (then 0xFF), the kept NMT,
+//   TIME and PDO requests are the newest 10000 of each, with at most 64
+//   PDO data bytes each.
 // - The object dictionary: entries set for one node, else entries common to
 //   every node (device type, device name, identity), else the object does
 //   not exist (0xFD). A node marked absent does not answer (0xFC).
@@ -24,6 +30,7 @@
 #include <vector>
 
 #include "corvexsim.h"
+#include "corvexsimmemberhandlers.h"
 #include "ludtrace.h"
 
 // One NMT, TIME or PDO request as the gateway took it.
@@ -73,6 +80,8 @@ public:
     static constexpr uint8_t SDO_UPLOAD_SEGMENTED = 0x41;
     static constexpr uint8_t SDO_UPLOAD_BLOCK = 0xC1;
     static constexpr uint8_t SDO_DOWNLOAD = 0x60;
+    // Most value bytes the object dictionary takes from clients in all.
+    static constexpr size_t MAX_DICTIONARY_BYTES = 1u << 20;
 
     explicit CCorvexSimCANopen(CCorvexSim& oSim);
     CCorvexSimCANopen(const CCorvexSimCANopen&) = delete;
@@ -108,7 +117,13 @@ public:
     size_t SendGUARDIndication(uint8_t nNode, uint8_t nStatus, uint32_t nConnection = CCorvexSim::ALL_CONNECTIONS);
 
 private:
+    using CHandler = CCorvexSimMemberHandler<CCorvexSimCANopen>;
+
+    static const std::vector<CHandler>& Handlers();
     static uint32_t Key(uint8_t nNode, uint16_t nIndex, uint8_t nSubindex);
+    // Stores (an empty value removes) unless the dictionary would then hold
+    // more than nBudget value bytes.
+    bool PutObject(uint8_t nNode, uint16_t nIndex, uint8_t nSubindex, const std::string& strValue, size_t nBudget);
     // False (and 0xFE in the reply) while the mode is off.
     bool CheckMode(CCorvexSimReply& oReply) const;
     // An absent node answers nothing: the master reports a block time-out.
@@ -117,6 +132,11 @@ private:
     // for an object that does not exist.
     bool LookUp(uint8_t nNode, uint16_t nIndex, uint8_t nSubindex, std::string& strValue,
                 CCorvexSimReply& oReply) const;
+    // LookUp of the object a read request names (node, index, subindex at 0, 1, 3).
+    bool LookUpRequested(const std::string& strPayload, std::string& strValue, CCorvexSimReply& oReply) const;
+    // A download to a node: stored and answered with nEcho, or refused.
+    void Download(uint8_t nNode, uint16_t nIndex, uint8_t nSubindex, const std::string& strValue, uint32_t nEcho,
+                  CCorvexSimReply& oReply);
 
     void OnSetConfig(const CCorvexSimRequest& oRequest, CCorvexSimReply& oReply);
     void OnGetConfig(const CCorvexSimRequest& oRequest, CCorvexSimReply& oReply);
@@ -141,5 +161,6 @@ private:
     std::vector<CCorvexSimCANopenSent> m_oPDOs;
     // Key(node, index, subindex) -> value; node 0 holds the common entries.
     std::map<uint32_t, std::string> m_oObjects;
+    size_t m_nObjectBytes = 0;
     std::set<uint8_t> m_oAbsentNodes;
 };

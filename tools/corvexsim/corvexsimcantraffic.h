@@ -6,20 +6,26 @@
 // - The frames are put on the bus of a CCorvexSimCAN: clients see them only
 //   while monitoring is on, with time stamps while TimestampOn is on (as
 //   their SET_CONFIG and SET_GLOBALS chose).
-// - The rate is kept against the clock like the sim's indication stream;
-//   frames are built into one reused buffer and queued per batch. A client
-//   that does not keep up is waited for (its queue stays below a limit)
-//   instead of its frames being dropped; the time lost is not caught up.
+// - Paced and batched by the stream loop it shares with the sim's
+//   indication stream (corvexsimstreamthread.h): frames are built into one
+//   reused buffer and queued per batch; a client whose queue is full loses
+//   frames (counted on its connection) and holds up no other.
+// - Counting traffic counts in its identifiers (from m_nFirstIdentifier,
+//   wrapping within the format's range) and in its data: the frame's
+//   sequence number, little-endian, in as many bytes as the frame has. A
+//   receiver of 8-byte frames so sees every gap; the sim's dropped counters
+//   tell whether the frames were lost before they left it.
 #pragma once
 
 #include <cstdint>
 #include <random>
 #include <string>
 
-#include "ludthread.h"
+#include "corvexsimstreamthread.h"
 #include "ludtrace.h"
 
 class CCorvexSimCAN;
+class CCorvexSimCANFrame;
 
 class CCorvexSimCANTraffic
 {
@@ -55,7 +61,7 @@ public:
     uint32_t m_nConnection = 0;
 };
 
-class CCorvexSimCANTrafficThread : public CLudThread
+class CCorvexSimCANTrafficThread : public CCorvexSimStreamThread
 {
 public:
     class CClassTrace : public CLudTrace
@@ -65,31 +71,22 @@ public:
         ~CClassTrace() override = default;
     };
 
-    static constexpr size_t BATCH_BYTES = 32u << 10;
-    // A target whose unwritten output reaches this is waited for.
-    static constexpr size_t QUEUE_LIMIT = 4u << 20;
-
     CCorvexSimCANTrafficThread(CCorvexSimCAN& oCAN, const CCorvexSimCANTraffic& oTraffic);
     ~CCorvexSimCANTrafficThread() override;
 
-    // Signalled when a traffic with a count is through.
-    CLudEvent& GetDoneEvent() { return m_oDone; }
-
 protected:
-    void Run() override;
+    // The frames go on the bus in any case; into the batch only while monitoring.
+    uint64_t BuildBatch(uint64_t nCount, std::string& strBatch) override;
+    void OnBatchDone(uint64_t nItems, size_t nReached) override;
 
 private:
-    // Builds up to nCount frames into m_strBatch; returns how many.
-    uint64_t BuildBatch(uint64_t nCount, bool bTimestamp);
-    // True while a target's queue holds QUEUE_LIMIT bytes or more.
-    bool IsBackedUp() const;
+    // Appends the CANopen indication that follows frame nSequence.
+    void AppendCANopen(std::string& strBatch, uint64_t nSequence, const CCorvexSimCANFrame& oFrame, bool bTimestamp);
 
     CClassTrace m_oTrace;
     CCorvexSimCAN& m_roCAN;
     const CCorvexSimCANTraffic m_oTraffic;
-    CLudEvent m_oDone;
     std::mt19937 m_oRandom;
-    std::string m_strBatch;
     uint64_t m_nSequence = 0;
     uint32_t m_nCANopenKind = 0;
 };

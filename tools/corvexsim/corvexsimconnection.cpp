@@ -34,6 +34,12 @@ CCorvexSimConnection::EQueueResult CCorvexSimConnection::Queue(const void* pData
     return bWasEmpty ? QUEUED_WAKE : QUEUED;
 }
 
+bool CCorvexSimConnection::CountDropped(uint64_t nTelegrams, size_t nBytes)
+{
+    m_nDroppedTelegrams.fetch_add(nTelegrams);
+    return m_nDroppedBytes.fetch_add(nBytes) == 0;
+}
+
 bool CCorvexSimConnection::GetSendData(const char*& pData, size_t& nLength)
 {
     if (m_nSendOffset >= m_strSending.size())

@@ -7,8 +7,10 @@
 //   and the serving thread swaps the whole pending buffer with its drained
 //   sending buffer, so both keep their capacity and a steady stream of
 //   telegrams costs no allocation.
-// - Producers never wait on the socket; a producer that wants to respect a
-//   limit gets FULL and waits on the sim's space event.
+// - Producers never wait on the socket: what does not fit under their limit
+//   gets FULL and is dropped and counted (CountDropped); only a stream that
+//   is not paced waits on the sim's space event, and only while every one of
+//   its targets is full.
 #pragma once
 
 #include <atomic>
@@ -55,6 +57,11 @@ public:
     uint64_t GetBytesSent() const { return m_nBytesSent.load(); }
     // Successful send calls so far (how the stream was cut into writes).
     uint64_t GetSendCalls() const { return m_nSendCalls.load(); }
+    // A producer dropped what did not fit; true the first time, so that the
+    // producer can say so once.
+    bool CountDropped(uint64_t nTelegrams, size_t nBytes);
+    uint64_t GetDroppedTelegrams() const { return m_nDroppedTelegrams.load(); }
+    uint64_t GetDroppedBytes() const { return m_nDroppedBytes.load(); }
 
     // Serving thread only from here on.
     int GetSocket() const { return m_nSocket; }
@@ -90,4 +97,6 @@ private:
     std::atomic<uint64_t> m_nBytesReceived{0};
     std::atomic<uint64_t> m_nBytesSent{0};
     std::atomic<uint64_t> m_nSendCalls{0};
+    std::atomic<uint64_t> m_nDroppedTelegrams{0};
+    std::atomic<uint64_t> m_nDroppedBytes{0};
 };

@@ -3,12 +3,23 @@
 
 #include <chrono>
 
-CCorvexSimRequestLog::CCorvexSimRequestLog(size_t nCapacity) : m_nCapacity(nCapacity == 0 ? 1 : nCapacity)
+CCorvexSimRequestLog::CCorvexSimRequestLog(size_t nCapacity, size_t nMaxBytes)
+    : m_nCapacity(nCapacity == 0 ? 1 : nCapacity), m_nMaxBytes(nMaxBytes)
 {
+}
+
+size_t CCorvexSimRequestLog::EntryBytes(const CCorvexSimRequest& oEntry)
+{
+    return sizeof(CCorvexSimRequest) + oEntry.m_strPayload.capacity() + oEntry.m_strFrame.capacity();
 }
 
 uint64_t CCorvexSimRequestLog::Add(CCorvexSimRequest oRequest)
 {
+    if (oRequest.m_strFrame.size() > FRAME_PREFIX)
+    {
+        oRequest.m_strFrame.resize(FRAME_PREFIX);
+        oRequest.m_strFrame.shrink_to_fit();
+    }
     uint64_t nIndex;
     {
         std::lock_guard<std::mutex> oGuard(m_oMutex);
@@ -18,9 +29,11 @@ uint64_t CCorvexSimRequestLog::Add(CCorvexSimRequest oRequest)
         {
             m_nFirstIndex = nIndex;
         }
+        m_nBytes += EntryBytes(oRequest);
         m_oEntries.push_back(std::move(oRequest));
-        while (m_oEntries.size() > m_nCapacity)
+        while (m_oEntries.size() > m_nCapacity || (m_nBytes > m_nMaxBytes && m_oEntries.size() > 1))
         {
+            m_nBytes -= EntryBytes(m_oEntries.front());
             m_oEntries.pop_front();
             ++m_nFirstIndex;
         }
@@ -33,6 +46,12 @@ uint64_t CCorvexSimRequestLog::GetCount() const
 {
     std::lock_guard<std::mutex> oGuard(m_oMutex);
     return m_nCount;
+}
+
+size_t CCorvexSimRequestLog::GetBytes() const
+{
+    std::lock_guard<std::mutex> oGuard(m_oMutex);
+    return m_nBytes;
 }
 
 std::vector<CCorvexSimRequest> CCorvexSimRequestLog::GetRequests() const
@@ -59,6 +78,7 @@ void CCorvexSimRequestLog::Clear()
 {
     std::lock_guard<std::mutex> oGuard(m_oMutex);
     m_oEntries.clear();
+    m_nBytes = 0;
     m_nFirstIndex = m_nCount;
 }
 

@@ -2,9 +2,11 @@
 // to inspect and wait on from any thread.
 //
 // Notes:
-// - Only the newest entries are kept (the capacity), so a long run of the
-//   tool does not grow without end; indices keep counting, so a waiter can
-//   start after an index it has seen.
+// - Only the newest entries are kept, as many as the capacity allows and
+//   no more than the byte limit holds (a frame kept whole because it was not
+//   answered is cut to FRAME_PREFIX bytes), so neither a long run of the
+//   tool nor a client sending large requests grows it beyond a few MiB;
+//   indices keep counting, so a waiter can start after an index it has seen.
 // - A waiter scans only entries that arrived since its last look.
 #pragma once
 
@@ -34,8 +36,11 @@ public:
     bool m_bFrameOK = true;
     // False: the check byte did not match; nothing was answered.
     bool m_bCheckOK = true;
-    // The whole frame, kept only for frames that were not answered.
+    // The frame's first bytes (at most CCorvexSimRequestLog::FRAME_PREFIX),
+    // kept only for frames that were not answered.
     std::string m_strFrame;
+    // Length of the whole frame as it arrived, length field included.
+    size_t m_nFrameLength = 0;
 };
 
 class CCorvexSimRequestLog
@@ -44,8 +49,11 @@ public:
     using FPredicate = std::function<bool(const CCorvexSimRequest&)>;
 
     static constexpr size_t DEFAULT_CAPACITY = 100000;
+    static constexpr size_t DEFAULT_MAX_BYTES = 4u << 20;
+    static constexpr size_t FRAME_PREFIX = 64;
 
-    explicit CCorvexSimRequestLog(size_t nCapacity = DEFAULT_CAPACITY);
+    // The newest entry is always kept, whatever its size.
+    explicit CCorvexSimRequestLog(size_t nCapacity = DEFAULT_CAPACITY, size_t nMaxBytes = DEFAULT_MAX_BYTES);
     CCorvexSimRequestLog(const CCorvexSimRequestLog&) = delete;
     CCorvexSimRequestLog& operator=(const CCorvexSimRequestLog&) = delete;
 
@@ -54,6 +62,8 @@ public:
 
     // Requests logged since the start (also those no longer kept).
     uint64_t GetCount() const;
+    // Bytes the kept entries take, as the byte limit counts them.
+    size_t GetBytes() const;
     std::vector<CCorvexSimRequest> GetRequests() const;
     std::vector<CCorvexSimRequest> GetRequests(uint16_t nCommand) const;
     // Drops the kept entries; the count goes on.
@@ -72,8 +82,11 @@ private:
     // Looks at the entries from nNext on and advances nNext past them; the
     // caller holds the mutex.
     bool Scan(const FPredicate& fnMatch, uint64_t& nNext, CCorvexSimRequest* pFound) const;
+    static size_t EntryBytes(const CCorvexSimRequest& oEntry);
 
     size_t m_nCapacity;
+    size_t m_nMaxBytes;
+    size_t m_nBytes = 0;
     mutable std::mutex m_oMutex;
     mutable std::condition_variable m_oAdded;
     std::deque<CCorvexSimRequest> m_oEntries;

@@ -131,6 +131,10 @@ void CLuaScriptContext::StopHook(lua_State* L, lua_Debug* poDebug)
     (void)poDebug;
     if (Of(L).IsStopRequested())
     {
+        // From now on every instruction raises: a script that catches the
+        // error with pcall in a loop meets it again in the loop itself,
+        // outside any pcall, and so unwinds to its caller.
+        lua_sethook(L, StopHook, LUA_MASKCOUNT, 1);
         luaL_error(L, "Script stopped");
     }
 }

@@ -6,6 +6,7 @@
 #include "candevice.h"
 #include "fxlistboxex.h"
 #include "fxtextfieldwb.h"
+#include "luascriptpath.h"
 #include "ludnew.h"
 #include "ludpath.h"
 #include "panelsupport.h"
@@ -22,12 +23,6 @@ constexpr uint32_t COUNT_MAX = 0xFFFF;
 constexpr FXint MAX_VISIBLE_SCRIPTS = 5;
 // View modes: 0 continuous, 1 grouped by identifier.
 constexpr FXuchar VIEW_MODE_COUNT = 2;
-
-std::string& ScriptDirectory()
-{
-    static std::string s_strDirectory;
-    return s_strDirectory;
-}
 
 bool IsChecked(const FXCheckButton* poCheck)
 {
@@ -198,13 +193,12 @@ void CCANWindowSettings::EnableFileWidgets(bool bEnable)
 
 std::vector<std::string> CCANWindowSettings::ListLuaScripts(const std::string& strFolder)
 {
-    const std::string& strDirectory = ScriptDirectory().empty() ? GetModuleDirectory() : ScriptDirectory();
-    return CWindowSettingsRules::ListLuaScripts(strDirectory + strFolder);
+    return CWindowSettingsRules::ListLuaScripts(CLuaScriptPath::GetBaseDirectory() + strFolder);
 }
 
 void CCANWindowSettings::SetScriptDirectory(const std::string& strDirectory)
 {
-    ScriptDirectory() = strDirectory;
+    CLuaScriptPath::SetBaseDirectory(strDirectory);
 }
 
 long CCANWindowSettings::onCmdWriteFile(FXObject*, FXSelector, void*)

@@ -12,11 +12,15 @@
 #include "ludnew.h"
 #include "messagewindowrefreshthread.h"
 #include "messagewindowtitle.h"
+#include "senddatawindow.h"
+#include "senddatawindowcanopen.h"
 #include "translation.h"
 
 using namespace FX;
 
 FXDEFMAP(CMessageWindowBase) CMessageWindowBaseMap[] = {
+    FXMAPFUNC(SEL_COMMAND, CMessageWindowBase::ID_SENDWINDOW, CMessageWindowBase::onCmdSendWindow),
+    FXMAPFUNC(SEL_UPDATE, CMessageWindowBase::ID_SENDWINDOW, CMessageWindowBase::onUpdEnabled),
     FXMAPFUNC(SEL_COMMAND, CMessageWindowBase::ID_SETTINGS, CMessageWindowBase::onCmdSettings),
     FXMAPFUNC(SEL_UPDATE, CMessageWindowBase::ID_SETTINGS, CMessageWindowBase::onUpdEnabled),
     FXMAPFUNC(SEL_COMMAND, CMessageWindowBase::ID_SUSPEND, CMessageWindowBase::onCmdSuspend),
@@ -200,6 +204,25 @@ long CMessageWindowBase::onUpdResume(FXObject* poSender, FXSelector, void*)
 {
     const bool bDisabled = m_pCANDevice != nullptr && m_pCANDevice->GetMonitor();
     poSender->handle(this, FXSEL(SEL_COMMAND, bDisabled ? ID_DISABLE : ID_ENABLE), nullptr);
+    return 1;
+}
+
+long CMessageWindowBase::onCmdSendWindow(FXObject*, FXSelector, void*)
+{
+    if (m_pCANDevice == nullptr)
+    {
+        return 1;
+    }
+    if (m_pCANDevice->GetCANopenSendWindow())
+    {
+        CSendDataWindowCANOpen oDialog(this, m_pCANDevice);
+        oDialog.execute(PLACEMENT_OWNER);
+    }
+    else
+    {
+        CSendDataWindow oDialog(this, m_pCANDevice);
+        oDialog.execute(PLACEMENT_OWNER);
+    }
     return 1;
 }
 

@@ -1,6 +1,6 @@
 // The base of both message windows: an MDI child with the list of lines of
 // one connection, which it owns; the refresh thread; the connection's
-// commands (settings, suspend, resume, info, clear, reload of the
+// commands (send, settings, suspend, resume, info, clear, reload of the
 // interpreter script) and the script error box.
 //
 // Notes:
@@ -75,6 +75,9 @@ public:
     // Any thread.
     void PostScriptError(const char* pszText) override;
 
+    // The send dialog of the connection: the CANopen one when its window
+    // settings ask for it.
+    long onCmdSendWindow(FX::FXObject*, FX::FXSelector, void*);
     long onCmdSettings(FX::FXObject*, FX::FXSelector, void*);
     long onCmdSuspend(FX::FXObject*, FX::FXSelector, void*);
     long onUpdSuspend(FX::FXObject*, FX::FXSelector, void*);

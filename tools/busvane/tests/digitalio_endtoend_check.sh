@@ -12,42 +12,14 @@ set -euo pipefail
 program=$1
 simulator=$2
 address=127.0.13.60
-if [ -z "${DISPLAY:-}" ] || ! command -v xdotool >/dev/null; then
-  echo "end-to-end check skipped: needs DISPLAY and xdotool"
-  exit 77
-fi
-
-home=$(mktemp -d)
-pid=""
-sim_pid=""
-cleanup() {
-  if [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null; then kill -KILL "$pid" 2>/dev/null || true; fi
-  if [ -n "$sim_pid" ] && kill -0 "$sim_pid" 2>/dev/null; then kill -TERM "$sim_pid" 2>/dev/null || true; wait "$sim_pid" 2>/dev/null || true; fi
-  rm -rf "$home"
-}
-trap cleanup EXIT
-settings="$home/.foxrc/Ludrafen GmbH/Busvane"
-simlog="$home/sim.txt"
-
-fail() {
-  echo "FAILED: $*" >&2
-  [ -f "$home/out.txt" ] && tail -n 40 "$home/out.txt" >&2
-  [ -f "$simlog" ] && tail -n 40 "$simlog" >&2
-  exit 1
-}
-
-. "$(dirname "$0")/xwindows.sh"
+. "$(dirname "$0")/gatewaycheck.sh"
 
 # The gateway: a CAN port (the dialog's device type) on its default port.
-"$simulator" --address "$address" --port 5001 --inputs 0x05 --outputs 0x0A >"$simlog" 2>&1 &
-sim_pid=$!
-wait_log 'corvexsim: running' 30 || fail "the stand-in gateway did not start"
+start_gateway "$simulator" --address "$address" --port 5001 --inputs 0x05 --outputs 0x0A
 
 mkdir -p "$(dirname "$settings")"
 printf '[SETTINGS]\nipaddress=%s\n' "$address" >"$settings"
-HOME="$home" "$program" >"$home/out.txt" 2>&1 &
-pid=$!
-main=$(wait_window Busvane 60) || fail "no main window"
+start_program
 
 # Extras -> Digital IO through the menu mnemonics; the menu pops up
 # asynchronously, so the keys are sent again until the dialog shows.

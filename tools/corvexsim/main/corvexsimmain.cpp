@@ -67,7 +67,9 @@ std::string DescribeRequest(const CCorvexSim& oSim, const CCorvexSimRequest& oRe
 {
     std::ostringstream oText;
     oText << "[" << oSim.GetPort() << "] client " << oRequest.m_nConnection << ": ";
-    const std::string& strBytes = oRequest.m_bFrameOK && oRequest.m_bCheckOK ? oRequest.m_strPayload : oRequest.m_strFrame;
+    const bool bWhole = oRequest.m_bFrameOK && oRequest.m_bCheckOK;
+    const std::string& strBytes = bWhole ? oRequest.m_strPayload : oRequest.m_strFrame;
+    const size_t nSize = bWhole ? strBytes.size() : oRequest.m_nFrameLength;
     if (!oRequest.m_bFrameOK)
     {
         oText << "frame too short, discarded:";
@@ -87,9 +89,9 @@ std::string DescribeRequest(const CCorvexSim& oSim, const CCorvexSimRequest& oRe
         oText << " " << std::hex << std::setw(2) << std::setfill('0')
               << static_cast<unsigned>(static_cast<uint8_t>(strBytes[i]));
     }
-    if (nShown < strBytes.size())
+    if (nShown < nSize)
     {
-        oText << std::dec << " ... (" << strBytes.size() << " bytes)";
+        oText << std::dec << " ... (" << nSize << " bytes)";
     }
     return oText.str();
 }
@@ -229,7 +231,8 @@ int main(int argc, char** argv)
     {
         std::ostringstream oText;
         oText << "corvexsim: port " << poSim->GetPort() << ": " << poSim->GetLog().GetCount() << " requests, "
-              << poSim->GetIndicationsSent() << " indications";
+              << poSim->GetIndicationsSent() << " indications, " << poSim->GetDroppedTelegrams()
+              << " telegrams dropped for clients that did not read";
         poSim->Stop();
         PrintLine(oText.str());
     }

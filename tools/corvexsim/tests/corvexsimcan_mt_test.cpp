@@ -2,6 +2,8 @@
 // its CANopen indications, and the bus traffic generator.
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+
 #include <chrono>
 #include <set>
 #include <thread>
@@ -114,6 +116,9 @@ TEST_F(CorvexSimCAN, CommandsAnswerByteByByte)
         {"CANOPEN_SET_CONFIG", 0x260, "01", "00"},
         {"CANOPEN_SYNC", 0x264, "", "00"},
         {"CANOPEN_SDO_READ short", 0x268, "01 00 10 00 E8", "FF"},
+        {"CANOPEN_SDO_WRITE short", 0x269, "05 2F 00 20 01 E8 03 7E 00 00", "FF"},
+        {"CANOPEN_SDO_WRITE_BLOCK short", 0x26B, "05 00 20 01 E8 03", "FF"},
+        {"CANOPEN_NMT short", 0x263, "05", "FF"},
         {"CANOPEN_SDO_READ", 0x268, "01 00 10 00 E8 03", "00 43 91 01 00 00"},
         {"CANOPEN_SDO_READ of a name", 0x268, "01 08 10 00 E8 03", "00 41 43 6F 72 76"},
         {"CANOPEN_SDO_WRITE of 1 byte", 0x269, "05 2F 00 20 01 E8 03 7E 00 00 00", "00 60 7E 00 00 00"},
@@ -247,4 +252,76 @@ TEST_F(CorvexSimCAN, TrafficWithCANopenIndicationsInBetween)
             EXPECT_TRUE(o.strData.empty());
         }
     }
+}
+
+TEST_F(CorvexSimCAN, TrafficGoesOnPastAClientThatDoesNotRead)
+{
+    // One client reads everything, the other nothing (with a small socket):
+    // the traffic must not wait for the idle one, which loses frames
+    // (counted) once its queue is full.
+    Start("127.0.17.1");
+    constexpr size_t kLimit = 1u << 20;
+    m_oSim.SetQueueLimit(kLimit);
+    CTestClient oIdle;
+    ASSERT_TRUE(oIdle.Connect("127.0.17.1", m_oSim.GetPort()));
+    const int nSmall = 4096;
+    ::setsockopt(oIdle.GetSocket(), SOL_SOCKET, SO_RCVBUF, &nSmall, sizeof(nSmall));
+    ASSERT_TRUE(m_oSim.WaitForConnectionCount(2, TIMEOUT_MS));
+    m_oCAN.SetMonitor(true);
+    CCorvexSimCANTraffic oTraffic;
+    oTraffic.m_nRate = 250000;
+    oTraffic.m_nCount = 500000;  // 10 MB of 20-byte frames
+    ASSERT_TRUE(m_oCAN.StartTraffic(oTraffic));
+    constexpr size_t kFrame = 20;
+    const std::string strAll = m_oClient.Read(oTraffic.m_nCount * kFrame);
+    ASSERT_EQ(strAll.size(), oTraffic.m_nCount * kFrame);
+    // Counting traffic: identifiers from 0x100 and the sequence in the data.
+    for (uint64_t n = 0; n < oTraffic.m_nCount; ++n)
+    {
+        const SIndication o = Decode(strAll.substr(n * kFrame, kFrame));
+        ASSERT_EQ(o.nIdentifier, (0x100 + n) % 0x800) << n;
+        uint64_t nSequence = 0;
+        for (size_t i = 0; i < 8; ++i)
+        {
+            nSequence |= uint64_t(static_cast<uint8_t>(o.strData[i])) << (8 * i);
+        }
+        ASSERT_EQ(nSequence, n);
+    }
+    EXPECT_TRUE(WaitUntilTrue([&] { return m_oCAN.GetTrafficGenerated() == 500000; }));
+    EXPECT_EQ(m_oCAN.GetTrafficPassed(), 500000u);
+    uint64_t nDropped = 0;
+    for (const CCorvexSimConnectionInfo& oInfo : m_oSim.GetConnections())
+    {
+        nDropped += oInfo.m_nDroppedTelegrams;
+        EXPECT_LT(oInfo.m_nQueuedBytes, kLimit + CCorvexSimCANTrafficThread::BATCH_BYTES + 64);
+    }
+    EXPECT_GT(nDropped, 0u);
+    EXPECT_EQ(nDropped, m_oSim.GetDroppedTelegrams());
+}
+
+TEST_F(CorvexSimCAN, ObjectDictionaryTakesOnlySoMuchFromClients)
+{
+    Start("127.0.17.2");
+    m_oCAN.GetCANopen().SetMode(1);
+    // Block downloads of 60000 bytes to ever new objects: the dictionary
+    // takes them until its budget is spent, then refuses (0xFF).
+    const std::string strValue(60000, 'v');
+    const size_t nFitting = CCorvexSimCANopen::MAX_DICTIONARY_BYTES / strValue.size();
+    uint16_t nNumber = 1;
+    for (uint16_t nIndex = 0x3000; nIndex < 0x3000 + nFitting + 3; ++nIndex, ++nNumber)
+    {
+        std::string strRequest = Bytes("05") + std::string(1, static_cast<char>(nIndex & 0xFF)) +
+                                 std::string(1, static_cast<char>(nIndex >> 8)) + Bytes("00 E8 03") + strValue;
+        const std::string strExpected =
+            nIndex < 0x3000 + nFitting ? Bytes("00 60 60 EA 00 00") : Bytes("FF");
+        ASSERT_EQ(Hex(Ask(Telegram(0x26B, nNumber, strRequest))), Hex(Telegram(0x826B, nNumber, strExpected)))
+            << std::hex << nIndex;
+    }
+    std::string strRead;
+    EXPECT_TRUE(m_oCAN.GetCANopen().GetObject(5, 0x3000, 0, strRead));
+    EXPECT_EQ(strRead.size(), strValue.size());
+    EXPECT_FALSE(m_oCAN.GetCANopen().GetObject(5, static_cast<uint16_t>(0x3000 + nFitting), 0, strRead));
+    // Small expedited writes of an existing object still go in.
+    EXPECT_EQ(Hex(Ask(Telegram(0x269, nNumber, Bytes("05 2F 00 30 00 E8 03 7E 00 00 00")))),
+              Hex(Telegram(0x8269, nNumber, Bytes("00 60 7E 00 00 00"))));
 }

@@ -147,6 +147,20 @@ TEST_F(CorvexSimLife, WrongCheckByteIsLoggedAndNotAnswered)
     EXPECT_EQ(m_oSim.GetDigitalOutputs(), 0u);
 }
 
+TEST_F(CorvexSimLife, LargeUnansweredFrameIsLoggedByItsBeginning)
+{
+    std::string strBad = Telegram(0x0277, 1, std::string(65530, '\x5A'));
+    strBad.back() = static_cast<char>(strBad.back() ^ 0x01);
+    ASSERT_TRUE(m_oClient.Send(strBad + Telegram(0x0201, 2)));
+    EXPECT_EQ(Hex(m_oClient.ReadFrame()), Hex(Telegram(0x8201, 2, Bytes("00"))));
+    CCorvexSimRequest oBad;
+    ASSERT_TRUE(m_oSim.GetLog().WaitForCommand(0x0277, TIMEOUT_MS, &oBad));
+    EXPECT_FALSE(oBad.m_bCheckOK);
+    EXPECT_EQ(oBad.m_nFrameLength, 65537u);
+    EXPECT_EQ(Hex(oBad.m_strFrame), Hex(strBad.substr(0, CCorvexSimRequestLog::FRAME_PREFIX)));
+    EXPECT_EQ(oBad.m_strPayload.size(), 65530u);  // the parsed payload is kept whole
+}
+
 TEST_F(CorvexSimLife, ConfirmationFromAClientIsNotAnswered)
 {
     ASSERT_TRUE(m_oClient.Send(Telegram(0x8201, 1, Bytes("00")) + Telegram(0x0201, 2)));

@@ -77,3 +77,43 @@ TEST(CorvexSimRequestLog, ShortFramesDoNotMatchACommand)
     EXPECT_FALSE(oLog.WaitForCommand(0x0000, 0));
     EXPECT_TRUE(oLog.GetRequests(0x0000).empty());
 }
+
+TEST(CorvexSimRequestLog, BytesAreBoundedAndFramesCutToTheirPrefix)
+{
+    CCorvexSimRequestLog oLog;
+    // Largest payloads, far more than the byte limit holds.
+    for (int16_t n = 0; n < 200; ++n)
+    {
+        CCorvexSimRequest oRequest = Request(0x020A, n);
+        oRequest.m_strPayload.assign(65530, static_cast<char>(n));
+        oLog.Add(oRequest);
+        EXPECT_LE(oLog.GetBytes(), CCorvexSimRequestLog::DEFAULT_MAX_BYTES);
+    }
+    EXPECT_EQ(oLog.GetCount(), 200u);
+    std::vector<CCorvexSimRequest> oKept = oLog.GetRequests();
+    ASSERT_FALSE(oKept.empty());
+    EXPECT_LT(oKept.size(), 200u);
+    EXPECT_EQ(oKept.back().m_nIndex, 199u);
+    EXPECT_EQ(oKept.back().m_strPayload, std::string(65530, static_cast<char>(199)));
+
+    // A frame that was not answered keeps its beginning and its length.
+    CCorvexSimRequest oBad = Request(0x020B, 1);
+    oBad.m_bCheckOK = false;
+    oBad.m_strFrame.assign(65537, 'f');
+    oBad.m_nFrameLength = 65537;
+    oLog.Add(oBad);
+    oKept = oLog.GetRequests();
+    EXPECT_EQ(oKept.back().m_strFrame, std::string(CCorvexSimRequestLog::FRAME_PREFIX, 'f'));
+    EXPECT_EQ(oKept.back().m_nFrameLength, 65537u);
+
+    // One entry larger than the whole limit is still kept, alone.
+    CCorvexSimRequestLog oSmall(100, 1000);
+    CCorvexSimRequest oLarge = Request(0x020C, 2);
+    oLarge.m_strPayload.assign(5000, 'x');
+    oSmall.Add(Request(0x020C, 1));
+    oSmall.Add(oLarge);
+    ASSERT_EQ(oSmall.GetRequests().size(), 1u);
+    EXPECT_EQ(oSmall.GetRequests().front().m_nNumber, 2);
+    oSmall.Clear();
+    EXPECT_EQ(oSmall.GetBytes(), 0u);
+}

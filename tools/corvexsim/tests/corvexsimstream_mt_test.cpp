@@ -2,10 +2,13 @@
 // write, and indications sent on demand and by the indication thread.
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+
 #include <atomic>
 #include <thread>
 
 #include "corvexsim.h"
+#include "corvexsimindicationthread.h"
 #include "corvexsimtestclient.h"
 
 using namespace corvexsimtest;
@@ -95,6 +98,29 @@ void ExpectStream(CTestClient& oClient, uint64_t nCount, uint16_t nCommand, cons
         for (size_t i = 0; i < 4; ++i)
             strExpected[nCounterOffset + i] = static_cast<char>((n >> (8 * i)) & 0xFF);
         ASSERT_EQ(Hex(oTelegram.GetPayload()), Hex(strExpected)) << "telegram " << n;
+    }
+}
+// Reads nCount telegrams whose payload starts with a 32-bit counter below
+// nTotal and checks that the counter rises from one to the next.
+void ExpectCounting(CTestClient& oClient, uint64_t nCount, uint64_t nTotal)
+{
+    uint64_t nLast = 0;
+    for (uint64_t n = 0; n < nCount; ++n)
+    {
+        const std::string strFrame = oClient.ReadFrame();
+        CGatewayTelegram oTelegram;
+        ASSERT_TRUE(oTelegram.Parse(strFrame.data(), strFrame.size())) << "telegram " << n << " of " << nCount;
+        const std::string& strPayload = oTelegram.GetPayload();
+        ASSERT_GE(strPayload.size(), 4u);
+        uint64_t nCounter = 0;
+        for (size_t i = 0; i < 4; ++i)
+            nCounter |= uint64_t(static_cast<uint8_t>(strPayload[i])) << (8 * i);
+        ASSERT_LT(nCounter, nTotal);
+        if (n != 0)
+        {
+            ASSERT_GT(nCounter, nLast) << "telegram " << n;
+        }
+        nLast = nCounter;
     }
 }
 }  // namespace
@@ -276,6 +302,59 @@ TEST_F(CorvexSimStream, StopEndsASlowStreamAndOneBlockedByAFullQueue)
     // Bounded: a batch is queued only while the queue is below its limit.
     nQueued = (m_oSim.GetIndicationsSent() - nBase) * nFrame;
     EXPECT_LT(nQueued, CCorvexSimIndicationThread::QUEUE_LIMIT + CCorvexSimIndicationThread::BATCH_BYTES + nFrame);
+}
+
+TEST_F(CorvexSimStream, ClientThatDoesNotReadLosesTelegramsAndHoldsUpNobody)
+{
+    // The second client reads nothing (and takes little into its socket):
+    // its queue fills and what does not fit is dropped for it alone, while
+    // the first gets every telegram of the paced stream in order.
+    constexpr size_t kLimit = 1u << 20;
+    m_oSim.SetQueueLimit(kLimit);
+    CTestClient oIdle;
+    ASSERT_TRUE(oIdle.Connect(kAddress, m_oSim.GetPort()));
+    const int nSmall = 4096;
+    ::setsockopt(oIdle.GetSocket(), SOL_SOCKET, SO_RCVBUF, &nSmall, sizeof(nSmall));
+    const uint32_t nIdle = Identify(oIdle);
+    ASSERT_NE(nIdle, 0u);
+    const std::string strPayload = std::string(4, '\0') + std::string(996, 'p');
+    constexpr size_t kFrame = 1007;
+    // 10 MB: more than the idle client's socket (the sending side's buffer
+    // grows to 4 MB) and its queue take.
+    constexpr uint64_t kCount = 10000;
+    CCorvexSimIndicationStream oStream;
+    oStream.m_nCommand = 0x0267;
+    oStream.m_strPayload = strPayload;
+    oStream.m_nCounterOffset = 0;
+    oStream.m_nRate = 5000;
+    oStream.m_nCount = kCount;
+    ASSERT_TRUE(m_oSim.StartIndications(oStream));
+    ExpectCounting(m_oClient, kCount, kCount);
+    ASSERT_TRUE(m_oSim.WaitIndicationsDone(TIMEOUT_MS));
+
+    CCorvexSimConnectionInfo oIdleInfo;
+    for (const CCorvexSimConnectionInfo& oInfo : m_oSim.GetConnections())
+    {
+        if (oInfo.m_nId == nIdle)
+        {
+            oIdleInfo = oInfo;
+        }
+        else
+        {
+            EXPECT_EQ(oInfo.m_nDroppedTelegrams, 0u);
+        }
+    }
+    ASSERT_EQ(oIdleInfo.m_nId, nIdle);
+    EXPECT_GT(oIdleInfo.m_nDroppedTelegrams, 0u);
+    EXPECT_EQ(oIdleInfo.m_nDroppedBytes, oIdleInfo.m_nDroppedTelegrams * kFrame);
+    EXPECT_EQ(m_oSim.GetDroppedTelegrams(), oIdleInfo.m_nDroppedTelegrams);
+    EXPECT_LT(oIdleInfo.m_nQueuedBytes, kLimit + CCorvexSimIndicationThread::BATCH_BYTES + kFrame);
+
+    // Every telegram either left for the idle client, waits in its queue or
+    // was counted as dropped (the OPEN answer was sent too); what it gets
+    // first is the stream from its start, in order.
+    EXPECT_EQ(oIdleInfo.m_nBytesSent + oIdleInfo.m_nQueuedBytes + oIdleInfo.m_nDroppedBytes, kCount * kFrame + 8);
+    ExpectCounting(oIdle, 3, 3);
 }
 
 TEST(CorvexSimStreamStart, RefusedWhenNotRunning)

@@ -64,6 +64,14 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         ASSERT_TRUE(oProbe.IsOpen());
+        // The monitor listens before the application has started: its info and
+        // its signal handlers are there once the program says it waits.
+        while (m_oScratch.ReadFile("program.txt").find("waiting for a signal") == std::string::npos &&
+               CClock::now() < oDeadline)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ASSERT_NE(m_oScratch.ReadFile("program.txt").find("waiting for a signal"), std::string::npos);
     }
 
     void TearDown() override

@@ -1,0 +1,356 @@
+// Send scripts of the CANopen send dialog with the real Lua interpreter
+// against the stand-in gateway over loopback: sending through the
+// connection's handle, the state kept between runs, load errors in the
+// window's "Lua error" box, refused script names, scripts that never end
+// stopped by closing the dialog, and the example scripts beside the program.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "../../../basekit/tests/hexbytes.h"
+#include "luascriptpath.h"
+#include "senddatawindowcanopen.h"
+#include "senddialogfixture.h"
+
+using namespace FX;
+using hexbytes::Bytes;
+
+namespace
+{
+// The window as far as script errors go: records what it would show.
+class CErrorSink : public CMessageLineSink
+{
+public:
+    void AddLine(const char*, size_t, FX::FXColor, int32_t) override {}
+    void PostScriptError(const char* pszText) override
+    {
+        std::lock_guard<std::mutex> oLock(m_oMutex);
+        m_vErrors.push_back(pszText);
+    }
+    std::vector<std::string> Errors() const
+    {
+        std::lock_guard<std::mutex> oLock(m_oMutex);
+        return m_vErrors;
+    }
+    void Clear()
+    {
+        std::lock_guard<std::mutex> oLock(m_oMutex);
+        m_vErrors.clear();
+    }
+
+private:
+    mutable std::mutex m_oMutex;
+    std::vector<std::string> m_vErrors;
+};
+
+// What the process writes to its standard output (a script's print) while
+// the object lives goes to a file.
+class CStdoutCapture
+{
+public:
+    explicit CStdoutCapture(const std::string& strFile) : m_strFile(strFile)
+    {
+        std::fflush(stdout);
+        m_nSaved = dup(STDOUT_FILENO);
+        std::FILE* pFile = std::fopen(strFile.c_str(), "w");
+        dup2(fileno(pFile), STDOUT_FILENO);
+        std::fclose(pFile);
+    }
+    CStdoutCapture(const CStdoutCapture&) = delete;
+    CStdoutCapture& operator=(const CStdoutCapture&) = delete;
+    ~CStdoutCapture() { Restore(); }
+    std::string Text()
+    {
+        std::fflush(stdout);
+        return CTempDir::Read(m_strFile);
+    }
+    void Restore()
+    {
+        if (m_nSaved >= 0)
+        {
+            std::fflush(stdout);
+            dup2(m_nSaved, STDOUT_FILENO);
+            close(m_nSaved);
+            m_nSaved = -1;
+        }
+    }
+
+private:
+    std::string m_strFile;
+    int m_nSaved = -1;
+};
+
+struct LuaSendTest : SendDialogTest
+{
+    CTempDir oProgram;
+    CErrorSink oErrors;
+    std::unique_ptr<CSendDataWindowCANOpen> poDialog;
+
+    void SetUp() override
+    {
+        SendDialogTest::SetUp();
+        CSendDataWindowCANOpen::Values().Reset();
+        CLuaScriptPath::SetBaseDirectory(oProgram.Path() + "/");
+        oDevice.SetLuaSettings(false, "", true, "");
+        oDevice.SetWindow(&oErrors);
+    }
+    void TearDown() override
+    {
+        poDialog.reset();
+        CLuaScriptPath::SetBaseDirectory("");
+        SendDialogTest::TearDown();
+    }
+    void OpenGateway(const char* pszAddress)
+    {
+        Open(pszAddress);
+        oDevice.SetWindow(&oErrors);
+    }
+    // The script lua/send/<name> and the LuaSend setting naming it.
+    void Script(const char* pszName, const std::string& strText)
+    {
+        CTempDir::Write(oProgram.File(std::string("lua/send/") + pszName), strText);
+        App().SetLuaSend(pszName);
+    }
+    CSendDataWindowCANOpen* Dialog() { return MakeDialog(poDialog); }
+    void PressStart() { Command(poDialog.get(), CSendDataWindowCANOpen::ID_LUASEND); }
+    bool Running() const
+    {
+        return poDialog->GetLuaSendThread() != nullptr && poDialog->GetLuaSendThread()->IsRunningScript();
+    }
+    // The run has ended and the dialog has the button back.
+    bool WaitRunEnded()
+    {
+        return PumpUntil([&] {
+            return poDialog->GetLuaSendThread() != nullptr &&
+                   poDialog->GetLuaSendThread()->GetState() == CLudThread::STATE_ENDED &&
+                   Enabled(poDialog->GetLuaSendButton());
+        });
+    }
+    size_t Count(uint32_t nIdentifier) const
+    {
+        size_t nCount = 0;
+        for (const CCorvexSimCANFrame& oFrame : oCAN.GetWrittenFrames())
+        {
+            nCount += oFrame.m_nIdentifier == nIdentifier ? 1 : 0;
+        }
+        return nCount;
+    }
+};
+
+TEST_F(LuaSendTest, ButtonOnlyWithTheConnectionsSendScriptOn)
+{
+    Dialog();
+    ASSERT_NE(poDialog->GetLuaSendButton(), nullptr);
+    EXPECT_TRUE(Enabled(poDialog->GetLuaSendButton()));
+    oDevice.SetLuaSettings(false, "", false, "");
+    Dialog();
+    EXPECT_EQ(poDialog->GetLuaSendButton(), nullptr);
+}
+
+TEST_F(LuaSendTest, ScriptSendsThroughTheConnectionsHandleAndKeepsItsStateBetweenRuns)
+{
+    OpenGateway("127.0.15.30");
+    Script("twice.lua",
+           "runs = 0\n"
+           "function runsend(handle)\n"
+           "  runs = runs + 1\n"
+           "  LS_CANWrite(handle, 0x120 + runs, 3, {1, 2, runs})\n"
+           "end\n");
+    Dialog();
+    PressStart();
+    ASSERT_TRUE(WaitRunEnded());
+    CCorvexSimCANFrame oFrame = LastWritten(1);
+    EXPECT_EQ(oFrame.m_nIdentifier, 0x121u);
+    EXPECT_EQ(oFrame.m_strData, Bytes("01 02 01"));
+    PressStart();
+    ASSERT_TRUE(WaitRunEnded());
+    oFrame = LastWritten(2);
+    EXPECT_EQ(oFrame.m_nIdentifier, 0x122u);
+    EXPECT_EQ(oFrame.m_strData, Bytes("01 02 02"));
+    EXPECT_TRUE(oErrors.Errors().empty());
+}
+
+TEST_F(LuaSendTest, ButtonIsDisabledWhileRunsendRuns)
+{
+    OpenGateway("127.0.15.31");
+    Script("wait.lua",
+           "function runsend(handle)\n"
+           "  LS_CANWrite(handle, 0x301, 0, nil)\n"
+           "  LS_Sleep(600000)\n"
+           "end\n");
+    Dialog();
+    PressStart();
+    LastWritten(1);
+    ASSERT_TRUE(PumpUntil([&] { return !Enabled(poDialog->GetLuaSendButton()); }));
+    EXPECT_TRUE(Running());
+}
+
+TEST_F(LuaSendTest, ScriptsThatNeverEndAreStoppedByClosingTheDialog)
+{
+    OpenGateway("127.0.15.32");
+    const char* const kScripts[] = {
+        "function runsend(h) while true do end end\n",
+        "function runsend(h) while true do LS_Sleep(100000) end end\n",
+        "function runsend(h) while true do LS_CANGetMessage(h, -1) end end\n",
+    };
+    for (const char* pszScript : kScripts)
+    {
+        Script("forever.lua", pszScript);
+        Dialog();
+        PressStart();
+        ASSERT_TRUE(PumpUntil([&] { return Running(); })) << pszScript;
+        poDialog.reset();
+    }
+    EXPECT_TRUE(oErrors.Errors().empty());
+}
+
+TEST_F(LuaSendTest, EndlessTopLevelIsStoppedByClosingTheDialogWithoutABox)
+{
+    Script("toplevel.lua", "x = 0\nwhile true do x = x + 1 end\n");
+    Dialog();
+    PressStart();
+    ASSERT_TRUE(PumpUntil([&] { return poDialog->GetLuaSendThread()->IsRunning(); }));
+    poDialog.reset();
+    EXPECT_TRUE(oErrors.Errors().empty());
+}
+
+TEST_F(LuaSendTest, NamesOutsideTheSendFolderAreRefusedInTheLuaErrorBox)
+{
+    OpenGateway("127.0.15.33");
+    CTempDir::Write(oProgram.File("lua/evil.lua"), "function runsend(h) LS_CANWrite(h, 0x666, 0, nil) end\n");
+    CTempDir::Write(oProgram.File("lua/send/sub/evil.lua"), "function runsend(h) LS_CANWrite(h, 0x666, 0, nil) end\n");
+    struct Case
+    {
+        const char* pszName;
+        const char* pszReason;
+    };
+    const Case kCases[] = {
+        {"../evil.lua", "not a plain file name"},
+        {"sub/evil.lua", "not a plain file name"},
+        {"..", "not a plain file name"},
+        {"/etc/passwd", "not a plain file name"},
+        {"missing.lua", "not in the script folder"},
+        {"", "No script is chosen"},
+    };
+    size_t nErrors = 0;
+    for (const Case& c : kCases)
+    {
+        App().SetLuaSend(c.pszName);
+        Dialog();
+        PressStart();
+        ASSERT_TRUE(PumpUntil([&] { return oErrors.Errors().size() > nErrors; })) << c.pszName;
+        ++nErrors;
+        EXPECT_NE(oErrors.Errors().back().find(c.pszReason), std::string::npos) << oErrors.Errors().back();
+        ASSERT_TRUE(PumpUntil([&] { return poDialog->GetLuaSendThread()->GetState() == CLudThread::STATE_ENDED; }));
+        EXPECT_TRUE(Enabled(poDialog->GetLuaSendButton()));
+    }
+    EXPECT_EQ(oErrors.Errors().size(), nErrors);
+    Marker(0x7EE);
+    EXPECT_EQ(Count(0x666), 0u);
+}
+
+TEST_F(LuaSendTest, LoadErrorsAreShownAndTheNextPressLoadsAgain)
+{
+    struct Case
+    {
+        const char* pszScript;
+        const char* pszError;
+    };
+    const Case kCases[] = {
+        {"function runsend(h)\n  LS_CANWrite(h, 1, 0, nil\nend\n", "broken.lua:3:"},
+        {"error('stopped at the top')\n", "stopped at the top"},
+        {"LS_Sleep(1)\n", "LS_Sleep"},
+        {"error({})\n", "(error object is a table value)"},
+    };
+    for (const Case& c : kCases)
+    {
+        Script("broken.lua", c.pszScript);
+        Dialog();
+        for (int nPress = 1; nPress <= 2; ++nPress)
+        {
+            PressStart();
+            ASSERT_TRUE(PumpUntil([&] { return oErrors.Errors().size() == static_cast<size_t>(nPress); }))
+                << c.pszScript;
+            EXPECT_NE(oErrors.Errors().back().find(c.pszError), std::string::npos) << oErrors.Errors().back();
+            EXPECT_EQ(poDialog->GetLuaState(), nullptr);
+        }
+        poDialog.reset();
+        TestApplication()->runWhileEvents();
+        oErrors.Clear();
+    }
+}
+
+TEST_F(LuaSendTest, ErrorsInsideRunsendAndAMissingRunsendShowNothing)
+{
+    const char* const kScripts[] = {
+        "function runsend(h) error('inside') end\n",
+        "-- no runsend here\n",
+        "function runsend(h) local t = nil; return t.x end\n",
+    };
+    for (const char* pszScript : kScripts)
+    {
+        Script("quiet.lua", pszScript);
+        Dialog();
+        PressStart();
+        ASSERT_TRUE(WaitRunEnded()) << pszScript;
+        EXPECT_NE(poDialog->GetLuaState(), nullptr);
+        EXPECT_TRUE(oErrors.Errors().empty()) << pszScript;
+    }
+}
+
+// The example scripts as the build puts them beside the program.
+struct LuaSendExampleTest : LuaSendTest
+{
+    void SetUp() override
+    {
+        LuaSendTest::SetUp();
+        CLuaScriptPath::SetBaseDirectory(BUSVANE_PROGRAM_DIR);
+    }
+};
+
+TEST_F(LuaSendExampleTest, CounterSendsACountingFrameUntilTheDialogCloses)
+{
+    OpenGateway("127.0.15.34");
+    App().SetLuaSend("counter.lua");
+    Dialog();
+    PressStart();
+    const std::vector<CCorvexSimCANFrame> vFrames = WaitWritten(3);
+    for (size_t i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(vFrames[i].m_nIdentifier, 0x100u);
+        EXPECT_EQ(vFrames[i].m_strData, std::string(1, static_cast<char>(i)) + std::string(7, '\0')) << i;
+    }
+    poDialog.reset();
+    Marker(0x7EE);
+    const size_t nCounted = Count(0x100);
+    TestApplication()->runWhileEvents();
+    Marker(0x7EF);
+    EXPECT_EQ(Count(0x100), nCounted);
+    EXPECT_TRUE(oErrors.Errors().empty());
+}
+
+TEST_F(LuaSendExampleTest, DeviceTypeReadsObject1000OfNodeTwoBySDO)
+{
+    OpenGateway("127.0.15.35");
+    App().SetLuaSend("devicetype.lua");
+    Dialog();
+    CStdoutCapture oOutput(oProgram.File("stdout.txt"));
+    PressStart();
+    CCorvexSimRequest oRequest;
+    ASSERT_TRUE(oSim.GetLog().WaitForCommand(CCorvexSimCANopen::SDO_READ, WAIT_MS, &oRequest));
+    ASSERT_GE(oRequest.m_strPayload.size(), 4u);
+    EXPECT_EQ(oRequest.m_strPayload.substr(0, 4), Bytes("02 00 10 00"));
+    const bool bEnded = WaitRunEnded();
+    const std::string strOutput = oOutput.Text();
+    oOutput.Restore();
+    ASSERT_TRUE(bEnded);
+    EXPECT_NE(strOutput.find("devicetype.lua: node 2: device type 0x00000191 (profile 401"), std::string::npos)
+        << strOutput;
+    EXPECT_TRUE(oErrors.Errors().empty());
+}
+}  // namespace

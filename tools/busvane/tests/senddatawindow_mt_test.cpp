@@ -1,0 +1,265 @@
+// The dialog "Send CAN telegram" on a real display against the stand-in
+// gateway over loopback: what a send puts on the wire, masking, byte count,
+// counting data, time stamps, interval sending and its end, and the one
+// "Connect-Error" box of a failed send.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "../../../basekit/tests/hexbytes.h"
+#include "fxtextfieldwb.h"
+#include "senddatawindow.h"
+#include "senddialogfixture.h"
+
+using namespace FX;
+using hexbytes::Bytes;
+
+namespace
+{
+struct SendDataWindowTest : SendDialogTest
+{
+    std::unique_ptr<CSendDataWindow> poDialog;
+
+    void SetUp() override
+    {
+        SendDialogTest::SetUp();
+        CSendDataWindow::Values().Reset();
+    }
+    void TearDown() override
+    {
+        poDialog.reset();
+        SendDialogTest::TearDown();
+    }
+    static CSendDataValues& Values() { return CSendDataWindow::Values(); }
+
+    CSendDataWindow* Dialog() { return MakeDialog(poDialog); }
+    void PressSend() { Command(poDialog.get(), CSendDataWindow::ID_SEND); }
+    static void SetData(const char* pszHex)
+    {
+        const std::string strBytes = Bytes(pszHex);
+        for (size_t i = 0; i < 8; ++i)
+        {
+            Values().m_aData[i] = static_cast<FXuchar>(strBytes[i]);
+        }
+    }
+};
+
+TEST_F(SendDataWindowTest, SentTelegramArrivesWithItsIdentifierFlagsAndBytes)
+{
+    Open("127.0.15.10");
+    struct Case
+    {
+        int32_t nIdentifier;
+        bool bExtended;
+        bool bRemote;
+        uint32_t nCount;
+        uint32_t nSentIdentifier;
+        uint8_t nFlags;
+        const char* pszData;
+        const char* pszShown;
+    };
+    const Case kCases[] = {
+        {0x1234, false, false, 8, 0x234, 0, "11 22 33 44 55 66 77 88", "0x234"},
+        {0x1234, true, false, 8, 0x1234, 1, "11 22 33 44 55 66 77 88", "0x1234"},
+        {0x1ABCDEF0, true, true, 0, 0x1ABCDEF0, 3, "", "0x1abcdef0"},
+        {0x7FF, false, true, 3, 0x7FF, 2, "11 22 33", "0x7ff"},
+        {-1, false, false, 1, 0x7FF, 0, "11", "0x7ff"},
+        {-1, true, false, 8, 0x1FFFFFFF, 1, "11 22 33 44 55 66 77 88", "0x1fffffff"},
+    };
+    uint64_t nCount = 0;
+    for (const Case& c : kCases)
+    {
+        Values().Reset();
+        SetData("11 22 33 44 55 66 77 88");
+        Values().m_nIdentifier = c.nIdentifier;
+        Values().m_bExtended = c.bExtended;
+        Values().m_bRemote = c.bRemote;
+        Values().m_nByteCount = c.nCount;
+        Dialog();
+        EXPECT_EQ(Text(poDialog->GetIdentifierField()), c.pszShown) << c.nIdentifier;
+        EXPECT_EQ(Checked(poDialog->GetExtendedCheck()), c.bExtended);
+        EXPECT_EQ(Checked(poDialog->GetRemoteCheck()), c.bRemote);
+        PressSend();
+        const CCorvexSimCANFrame oFrame = LastWritten(++nCount);
+        EXPECT_EQ(oFrame.m_nIdentifier, c.nSentIdentifier) << std::hex << c.nIdentifier;
+        EXPECT_EQ(oFrame.m_nFlags, c.nFlags) << std::hex << c.nIdentifier;
+        EXPECT_EQ(oFrame.m_strData, Bytes(c.pszData)) << std::hex << c.nIdentifier;
+    }
+    EXPECT_EQ(oDevice.GetSentCount(), nCount);
+    EXPECT_TRUE(oModals.m_vSeen.empty());
+}
+
+TEST_F(SendDataWindowTest, TypedIdentifierIsMaskedAtTheNextOptionChange)
+{
+    Dialog();
+    ASSERT_TRUE(Type(poDialog->GetIdentifierField(), "0x1234"));
+    EXPECT_EQ(Values().m_nIdentifier, 0x1234);
+    Click(poDialog->GetRemoteCheck());
+    EXPECT_EQ(Values().m_nIdentifier, 0x234);
+    Refresh();
+    EXPECT_EQ(Text(poDialog->GetIdentifierField()), "0x234");
+    Click(poDialog->GetExtendedCheck());
+    ASSERT_TRUE(Type(poDialog->GetIdentifierField(), "0x1fffffff"));
+    Click(poDialog->GetRemoteCheck());
+    EXPECT_EQ(Values().m_nIdentifier, 0x1FFFFFFF);
+    // A sign is no identifier.
+    EXPECT_FALSE(Type(poDialog->GetIdentifierField(), "-5"));
+}
+
+TEST_F(SendDataWindowTest, ByteCountAboveEightBecomesEightAtOnce)
+{
+    Dialog();
+    // Keystrokes without Enter: the field tells its binding of every change.
+    FXTextField* poField = poDialog->GetByteCountField();
+    poField->setText("");
+    poField->handle(poField, FXSEL(SEL_COMMAND, FXTextField::ID_INSERT_STRING), const_cast<char*>("1"));
+    EXPECT_EQ(Values().m_nByteCount, 1u);
+    poField->handle(poField, FXSEL(SEL_COMMAND, FXTextField::ID_INSERT_STRING), const_cast<char*>("2"));
+    EXPECT_EQ(Values().m_nByteCount, 8u);
+    EXPECT_EQ(Text(poField), "8");
+    ASSERT_TRUE(Type(poDialog->GetByteCountField(), "0"));
+    EXPECT_EQ(Values().m_nByteCount, 0u);
+    EXPECT_FALSE(Type(poDialog->GetDataField(0), "0x100"));
+}
+
+TEST_F(SendDataWindowTest, IncrementCountsTheDataUpAfterEverySend)
+{
+    Open("127.0.15.11");
+    SetData("01 FF FF 00 00 00 00 00");
+    Values().m_bIncrement = true;
+    Values().m_nByteCount = 3;
+    Dialog();
+    EXPECT_TRUE(Checked(poDialog->GetIncrementCheck()));
+    const char* const kSent[] = {"01 FF FF", "02 FF FF", "03 FF FF"};
+    uint64_t nCount = 0;
+    for (const char* pszSent : kSent)
+    {
+        PressSend();
+        EXPECT_EQ(LastWritten(++nCount).m_strData, Bytes(pszSent));
+    }
+    EXPECT_EQ(Values().m_aData[0], 0x04);
+    Refresh();
+    EXPECT_EQ(Text(poDialog->GetDataField(0)), "0x4");
+}
+
+TEST_F(SendDataWindowTest, WithTimestampModeTheTelegramCarriesBitTwoAndOnlyItsData)
+{
+    Open("127.0.15.12");
+    oDevice.SetGlobals(250000, 0, false, false, true, false);
+    SetData("0A 0B 0C 0D 0E 0F 10 11");
+    Values().m_nIdentifier = 0x321;
+    Values().m_nByteCount = 3;
+    Dialog();
+    PressSend();
+    const CCorvexSimCANFrame oFrame = LastWritten(1);
+    EXPECT_EQ(oFrame.m_nIdentifier, 0x321u);
+    EXPECT_EQ(oFrame.m_nFlags, CCANFrame::FLAG_TIMESTAMP);
+    EXPECT_EQ(oFrame.m_strData, Bytes("0A 0B 0C"));
+    // Eight data bytes and a stamp do not read past the data.
+    Values().m_nByteCount = 8;
+    PressSend();
+    EXPECT_EQ(LastWritten(2).m_strData, Bytes("0A 0B 0C 0D 0E 0F 10 11"));
+}
+
+TEST_F(SendDataWindowTest, IntervalSendingIsASteadyStreamThatEndsWithTheDialog)
+{
+    Open("127.0.15.13");
+    Values().m_nIdentifier = 0x100;
+    Values().m_bInterval.store(true);
+    Values().m_bIncrement = true;
+    Values().m_nInterval = 5;
+    Dialog();
+    EXPECT_FALSE(poDialog->GetIntervalSending().IsRunning());
+    EXPECT_TRUE(Enabled(poDialog->GetIntervalRow().m_poField));
+    PressSend();
+    ASSERT_TRUE(poDialog->GetIntervalSending().IsRunning());
+    const std::vector<CCorvexSimCANFrame> vFrames = WaitWritten(20);
+    // One telegram per tick, each with the counter of its moment: no tick
+    // sent twice, none lost between two sends.
+    for (size_t i = 0; i < vFrames.size(); ++i)
+    {
+        ASSERT_EQ(vFrames[i].m_nIdentifier, 0x100u);
+        ASSERT_EQ(static_cast<uint8_t>(vFrames[i].m_strData[0]), static_cast<uint8_t>(i)) << i;
+    }
+    // The interval changed while sending runs reaches the thread with the next send.
+    Values().m_nInterval = 7;
+    const uint32_t nSent = oDevice.GetSentCount();
+    ASSERT_TRUE(PumpUntil([&] { return oDevice.GetSentCount() > nSent; }));
+    EXPECT_EQ(poDialog->GetIntervalSending().GetThread()->GetInterval(), 7u);
+
+    poDialog.reset();
+    ExpectNothingMoreSent();
+    // The values stay for the next opening; periodic sending waits for "&SEND".
+    Dialog();
+    EXPECT_TRUE(Checked(poDialog->GetIntervalRow().m_poCheck));
+    EXPECT_FALSE(poDialog->GetIntervalSending().IsRunning());
+}
+
+TEST_F(SendDataWindowTest, ClearedIntervalStopsTheThreadAtTheNextSend)
+{
+    Open("127.0.15.14");
+    Values().m_bInterval.store(true);
+    Values().m_nInterval = 5;
+    Dialog();
+    PressSend();
+    ASSERT_TRUE(poDialog->GetIntervalSending().IsRunning());
+    WaitWritten(3);
+    Click(poDialog->GetIntervalRow().m_poCheck);
+    EXPECT_FALSE(Enabled(poDialog->GetIntervalRow().m_poField));
+    EXPECT_FALSE(Enabled(poDialog->GetIntervalRow().m_poSlider));
+    const uint32_t nSent = oDevice.GetSentCount();
+    PressSend();
+    EXPECT_FALSE(poDialog->GetIntervalSending().IsRunning());
+    EXPECT_EQ(oDevice.GetSentCount(), nSent + 1);
+    ExpectNothingMoreSent();
+}
+
+TEST_F(SendDataWindowTest, FailedIntervalSendShowsOneConnectErrorAndClearsInterval)
+{
+    Open("127.0.15.15");
+    Values().m_bInterval.store(true);
+    Values().m_nInterval = 2;
+    Dialog();
+    PressSend();
+    ASSERT_TRUE(poDialog->GetIntervalSending().IsRunning());
+    WaitWritten(2);
+    oSim.Stop();
+    ASSERT_TRUE(PumpUntil([&] { return BoxesTitled("Connect-Error") > 0; }));
+    EXPECT_FALSE(Checked(poDialog->GetIntervalRow().m_poCheck));
+    EXPECT_FALSE(Values().m_bInterval.load());
+    EXPECT_FALSE(poDialog->GetIntervalSending().IsRunning());
+    EXPECT_FALSE(Enabled(poDialog->GetIntervalRow().m_poField));
+    TestApplication()->runWhileEvents();
+    ASSERT_EQ(oModals.m_vSeen.size(), 1u);
+    // The failure is the connection's (a failed write or no connection any more).
+    EXPECT_TRUE(oModals.m_vSeen[0].Shows(oDevice.GetErrorText(0x20000)) ||
+                oModals.m_vSeen[0].Shows(oDevice.GetErrorText(0x30000)));
+}
+
+TEST_F(SendDataWindowTest, SendWithoutConnectionShowsTheResultText)
+{
+    Dialog();
+    PressSend();
+    ASSERT_EQ(oModals.m_vSeen.size(), 1u);
+    EXPECT_EQ(oModals.m_vSeen[0].strTitle, "Connect-Error");
+    EXPECT_TRUE(oModals.m_vSeen[0].Shows(oDevice.GetErrorText(0x30000)));
+    EXPECT_EQ(oDevice.GetSentCount(), 1u);
+}
+
+TEST_F(SendDataWindowTest, IntervalAboveTheLimitBecomesTheLimit)
+{
+    Values().m_nInterval = 9000;
+    Dialog();
+    EXPECT_EQ(Values().m_nInterval, 5000u);
+    ASSERT_TRUE(Type(poDialog->GetIntervalRow().m_poField, "6000"));
+    EXPECT_EQ(Values().m_nInterval, 6000u);
+    Click(poDialog->GetIncrementCheck());
+    EXPECT_EQ(Values().m_nInterval, 5000u);
+    FXint nLow = 0;
+    FXint nHigh = 0;
+    poDialog->GetIntervalRow().m_poSlider->getRange(nLow, nHigh);
+    EXPECT_EQ(nLow, 1);
+    EXPECT_EQ(nHigh, 5000);
+}
+}  // namespace
