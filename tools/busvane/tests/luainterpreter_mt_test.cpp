@@ -572,3 +572,71 @@ TEST_F(Interpreter, AConnectionThatGoesStopsItsScriptThatNeverReturns)
     EXPECT_TRUE(oSink.Errors().empty());
     EXPECT_TRUE(oQuickWindow.Errors().empty());
 }
+
+TEST_F(Interpreter, ExampleScriptsBesideTheProgramWorkAgainstTheStandInGateway)
+{
+    // The scripts as the build put them beside the program.
+    CLuaScriptPath::SetBaseDirectory(BUSVANE_PROGRAM_DIR);
+    ASSERT_EQ(oSim.Start("127.0.18.13", 0), 0);
+    // As scripts/run.sh: identifiers counting up from 0x100, every length in
+    // turn, the data bytes carrying the frame number; a full round of
+    // standard identifiers and a little more.
+    constexpr uint32_t FRAMES = 2100;
+    struct Case
+    {
+        const char* pszScript;
+        std::vector<std::string> oLinesWith;  // each in some line
+        size_t nLines;
+        uint64_t nWritten;
+    };
+    const Case kCases[] = {
+        {"decode.lua",
+         {"decode.lua: showing 0x000, 0x100, 0x200, 0x300, 0x400, 0x500, 0x600, 0x700;",
+          "0x100  Frame counter        (0 data bytes, too few)", "0x200  Engine speed                64.00 rpm",
+          "0x400  Coolant temperature        -40.00 degC", "0x700  Odometer                   153.60 km",
+          "0x100  Frame counter             2048.00"},
+         // The announcement, the eight identifiers, 0x100 once more.
+         10, 0},
+        {"status.lua",
+         {"rx 0x00000100 std [0] ", "rx 0x00000102 std [2] 02 00",
+          "status sent on 0x7E0: 2100 telegrams, 2048 identifiers"},
+         FRAMES + FRAMES / 100, FRAMES / 100},
+        {"statistics.lua", {"0x00000100  count        1  period            -  [0] ",
+                            "0x00000100  count        2  period     "},
+         FRAMES, 0},
+    };
+    for (const Case& c : kCases)
+    {
+        SCOPED_TRACE(c.pszScript);
+        CRecordingSink oWindow;
+        std::unique_ptr<CCANDevice> poConnection = Connect(c.pszScript, &oWindow);
+        const uint64_t nWrittenBefore = oCAN.GetWrittenCount();
+        CCorvexSimCANTraffic oTraffic;
+        oTraffic.m_nRate = 0;
+        oTraffic.m_nCount = FRAMES;
+        oTraffic.m_nLength = -1;
+        ASSERT_TRUE(oCAN.StartTraffic(oTraffic));
+        ASSERT_TRUE(CRecordingSink::WaitUntil([&] { return poConnection->GetReceivedCount() == FRAMES; }));
+        oCAN.StopTraffic();
+        ASSERT_TRUE(oCAN.WaitForWrittenCount(nWrittenBefore + c.nWritten, WAIT_MS));
+        EXPECT_EQ(oCAN.GetWrittenCount(), nWrittenBefore + c.nWritten);
+        EXPECT_TRUE(oWindow.Errors().empty()) << ::testing::PrintToString(oWindow.Errors());
+        const std::vector<CRecordingSink::SLine> oLines = oWindow.Lines();
+        EXPECT_EQ(oLines.size(), c.nLines);
+        for (const std::string& strPart : c.oLinesWith)
+        {
+            bool bFound = false;
+            for (const CRecordingSink::SLine& oLine : oLines)
+            {
+                bFound = bFound || Contains(oLine.m_strText, strPart);
+            }
+            EXPECT_TRUE(bFound) << strPart;
+        }
+    }
+    // The status telegrams: 100 received, 100 identifiers; then 200, 200.
+    const std::vector<CCorvexSimCANFrame> oWritten = oCAN.GetWrittenFrames();
+    ASSERT_GE(oWritten.size(), 2u);
+    EXPECT_EQ(oWritten[0].m_nIdentifier, 0x7E0u);
+    EXPECT_EQ(Hex(oWritten[0].m_strData), "64 00 00 00 64 00");
+    EXPECT_EQ(Hex(oWritten[1].m_strData), "C8 00 00 00 C8 00");
+}
