@@ -5,13 +5,11 @@
 
 extern "C" {
 #include <lauxlib.h>
-#include <lualib.h>
 }
 
 #include "canframe.h"
 #include "luaerrortext.h"
 #include "luainterpreterfunctions.h"
-#include "luascriptcontext.h"
 #include "luascriptpath.h"
 #include "ludnew.h"
 #include "ludtracesite.h"
@@ -103,12 +101,12 @@ std::string CLuaInterpreter::GetScriptName() const
 
 void CLuaInterpreter::Interpret(const CCANFrame& oFrame)
 {
-    if (m_bStopped.load())
+    if (m_oStop.IsRequested())
     {
         return;
     }
     CLudLock oLock(LuaInterpretMutex());
-    if (m_bStopped.load())
+    if (m_oStop.IsRequested())
     {
         return;
     }
@@ -132,7 +130,7 @@ void CLuaInterpreter::Interpret(const CCANFrame& oFrame)
 void CLuaInterpreter::Reload()
 {
     CLudLock oLock(LuaInterpretMutex());
-    if (m_L == nullptr || m_bStopped.load())
+    if (m_L == nullptr || m_oStop.IsRequested())
     {
         return;
     }
@@ -142,12 +140,7 @@ void CLuaInterpreter::Reload()
 
 void CLuaInterpreter::Stop()
 {
-    m_bStopped.store(true);
-    std::lock_guard<std::mutex> oLock(m_oMutex);
-    if (m_poContext != nullptr)
-    {
-        m_poContext->RequestStop();
-    }
+    m_oStop.Request();
 }
 
 void CLuaInterpreter::Close()
@@ -166,28 +159,10 @@ lua_State* CLuaInterpreter::Load()
 {
     std::string strPath;
     std::string strError;
-    if (!CLuaScriptPath::Resolve(CLuaScriptPath::INTERPRETER_FOLDER, GetScriptName(), strPath, strError))
-    {
-        Report(strError);
-        return nullptr;
-    }
-    lua_State* L = luaL_newstate();
+    lua_State* L = LoadLuaScript(CLuaScriptPath::INTERPRETER_FOLDER, GetScriptName(), m_oStop, strPath, strError);
     if (L == nullptr)
     {
-        Report("not enough memory");
-        return nullptr;
-    }
-    luaL_openlibs(L);
-    PublishContext(L);
-    int nResult = luaL_loadfile(L, strPath.c_str());
-    if (nResult == 0)
-    {
-        nResult = lua_pcall(L, 0, 0, 0);
-    }
-    if (nResult != 0)
-    {
-        Report(LuaErrorText(L));
-        Discard(L);
+        Report(strError);
         return nullptr;
     }
     RegisterInterpreterFunctions(L);
@@ -195,40 +170,19 @@ lua_State* CLuaInterpreter::Load()
     return L;
 }
 
-void CLuaInterpreter::PublishContext(lua_State* L)
-{
-    std::shared_ptr<CLuaScriptContext> poContext = CLuaScriptContext::Attach(L);
-    CLuaScriptContext::SetStopHook(L);
-    std::lock_guard<std::mutex> oLock(m_oMutex);
-    m_poContext = poContext;
-    // Stop may have come while the state was being made.
-    if (m_bStopped.load())
-    {
-        m_poContext->RequestStop();
-    }
-}
-
 void CLuaInterpreter::CloseState()
 {
     if (m_L != nullptr)
     {
-        Discard(m_L);
+        m_oStop.Forget();
+        lua_close(m_L);
         m_L = nullptr;
     }
 }
 
-void CLuaInterpreter::Discard(lua_State* L)
-{
-    {
-        std::lock_guard<std::mutex> oLock(m_oMutex);
-        m_poContext.reset();
-    }
-    lua_close(L);
-}
-
 void CLuaInterpreter::Report(const std::string& strText)
 {
-    if (m_bStopped.load())
+    if (m_oStop.IsRequested())
     {
         return;
     }

@@ -24,7 +24,6 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <mutex>
 #include <string>
 
@@ -32,11 +31,11 @@ extern "C" {
 #include <lua.h>
 }
 
+#include "luascriptloader.h"
 #include "ludmutex.h"
 #include "ludtrace.h"
 
 class CCANFrame;
-class CLuaScriptContext;
 
 // Around every interpreter state of every connection.
 extern CLudMutex& g_oLuaInterpretMutex;
@@ -91,10 +90,6 @@ private:
     void Report(const std::string& strText);
     // Under the lock.
     void CloseState();
-    // Closes a state that is not (or no longer) kept.
-    void Discard(lua_State* L);
-    // Makes the state stoppable and remembers its context for Stop.
-    void PublishContext(lua_State* L);
 
     CClassTrace m_oTrace;
     const int32_t m_nScriptHandle;
@@ -103,9 +98,8 @@ private:
     lua_State* m_L = nullptr;
     // Written under g_oLuaInterpretMutex.
     std::atomic<bool> m_bErrorShown{false};
-    std::atomic<bool> m_bStopped{false};
-    // Guards the script name and the state's context.
+    CLuaScriptStop m_oStop;
+    // Guards the script name.
     mutable std::mutex m_oMutex;
     std::string m_strScriptName;
-    std::shared_ptr<CLuaScriptContext> m_poContext;
 };
