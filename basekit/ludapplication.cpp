@@ -26,9 +26,9 @@ CLudBaseApplication::CLudBaseApplication(const char*, const char* pszName, const
       m_strLogExtension(pszLogExtension != nullptr ? pszLogExtension : ".log")
 {
     StartTraceServer();
+    SetStartTime(CLudLocalTime::Now());
     CLudBaseApplication* poNone = nullptr;
     g_poApplication.compare_exchange_strong(poNone, this);
-    m_oStartTime = CLudLocalTime::Now();
 }
 
 CLudBaseApplication::~CLudBaseApplication()
@@ -41,6 +41,30 @@ CLudBaseApplication::~CLudBaseApplication()
 void CLudBaseApplication::SetName(const char* pszName)
 {
     m_oTrace.SetName(pszName);
+}
+
+std::string CLudBaseApplication::GetName() const
+{
+    std::lock_guard<std::mutex> oLock(m_oInfoMutex);
+    return m_oVersionInfo.GetName();
+}
+
+void CLudBaseApplication::SetApplicationName(const char* pszName)
+{
+    std::lock_guard<std::mutex> oLock(m_oInfoMutex);
+    m_oVersionInfo.SetName(pszName);
+}
+
+CLudLocalTime CLudBaseApplication::GetStartTime() const
+{
+    std::lock_guard<std::mutex> oLock(m_oInfoMutex);
+    return m_oStartTime;
+}
+
+void CLudBaseApplication::SetStartTime(const CLudLocalTime& oTime)
+{
+    std::lock_guard<std::mutex> oLock(m_oInfoMutex);
+    m_oStartTime = oTime;
 }
 
 void CLudBaseApplication::StartTraceServer()

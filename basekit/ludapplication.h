@@ -3,6 +3,7 @@
 // its options, traces start and end, and ends the process on signals.
 #pragma once
 
+#include <mutex>
 #include <string>
 
 #include "ludcommandline.h"
@@ -47,18 +48,22 @@ public:
     // The signal path: ExitInstance, trace server down, global pointer cleared.
     bool TerminateOnSignal();
 
-    std::string GetName() const { return m_oVersionInfo.GetName(); }
+    // Name and start time are read by other threads too (the trace monitor's
+    // application info), so they are taken and changed under a lock.
+    std::string GetName() const;
     CLudVersionInfo& GetVersionInfo() { return m_oVersionInfo; }
-    const CLudLocalTime& GetStartTime() const { return m_oStartTime; }
+    CLudLocalTime GetStartTime() const;
+    void SetStartTime(const CLudLocalTime& oTime);
     std::string GetCommandLineText() const { return m_strCommandLineText; }
     CLudCommandLine& GetCommandLine() { return m_oCommandLine; }
-    void SetApplicationName(const char* pszName) { m_oVersionInfo.SetName(pszName); }
+    void SetApplicationName(const char* pszName);
     const std::string& GetLogExtension() const { return m_strLogExtension; }
 
 protected:
     CClassTrace m_oTrace;
 
 private:
+    mutable std::mutex m_oInfoMutex;
     CLudVersionInfo m_oVersionInfo;
     CLudLocalTime m_oStartTime;
     CLudCommandLine m_oCommandLine;
