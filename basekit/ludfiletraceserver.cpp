@@ -1,10 +1,16 @@
 // Daily trace files.
 //
 // Notes: the file follows the date of each entry, not the time it is written;
-// a failed open loses the line silently and the next line tries again. Only
-// the writer thread calls Write, so the file needs no lock.
+// a failed open loses the line and the next line tries again. The first
+// failure is reported once on standard error (a trace file that cannot be
+// written would otherwise lose everything without a word); the report cannot
+// go through the trace itself. Only the writer thread calls Write, so the
+// file needs no lock.
 #include "ludfiletraceserver.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <iomanip>
 #include <sstream>
 
@@ -62,9 +68,12 @@ bool CLudFileTraceServer::Write(const CLudTraceMessage& oEntry, const char* pszS
     if (!m_oFile.is_open())
     {
         m_oFile.clear();
-        m_oFile.open(GetFileName(m_oDay), std::ios::out | std::ios::app);
+        const std::string strFileName = GetFileName(m_oDay);
+        errno = 0;
+        m_oFile.open(strFileName, std::ios::out | std::ios::app);
         if (!m_oFile.is_open())
         {
+            ReportOpenFailure(strFileName, errno);
             return true;
         }
     }
@@ -75,4 +84,16 @@ bool CLudFileTraceServer::Write(const CLudTraceMessage& oEntry, const char* pszS
         m_oFile.close();  // reopened by the next line
     }
     return true;
+}
+
+void CLudFileTraceServer::ReportOpenFailure(const std::string& strFileName, int nError)
+{
+    if (m_bOpenFailureReported)
+    {
+        return;
+    }
+    m_bOpenFailureReported = true;
+    std::fprintf(stderr, "Trace file %s cannot be opened: %s; trace lines are lost until it can be.\n",
+                 strFileName.c_str(), nError != 0 ? std::strerror(nError) : "unknown error");
+    std::fflush(stderr);
 }

@@ -24,8 +24,12 @@ public:
     std::string GetFileName(const CLudTime& oDay) const;
 
 private:
+    // Once per server: the file name and the system's reason on standard error.
+    void ReportOpenFailure(const std::string& strFileName, int nError);
+
     CLudLocalTime m_oDay;
     std::string m_strDirectory;
     std::string m_strExtension;
     std::ofstream m_oFile;
+    bool m_bOpenFailureReported = false;
 };

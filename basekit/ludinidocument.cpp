@@ -18,7 +18,9 @@
 
 // Notes: a header is always kept as a line of its own, so its comment needs no
 // padding blank; one added on every load would make the comment grow on every
-// save.
+// save. A header without a comment is written with two blanks after its "]",
+// the form other tools write and read back, so a file keeps its bytes across
+// load and save whichever tool saved it last.
 
 namespace
 {
@@ -349,7 +351,7 @@ std::string CLudIniDocument::FormatLine(const CLudIniLine& oLine) const
     std::string strText;
     if (oLine.m_bSection)
     {
-        strText = "[" + oLine.m_strSection + "] ";
+        strText = "[" + oLine.m_strSection + (oLine.m_strComment.empty() ? "]  " : "] ");
     }
     else if (!oLine.m_strKey.empty())
     {

@@ -2,61 +2,10 @@
 // the typed exchange helpers.
 #include "ludoptionexchange.h"
 
-#include <limits.h>
-#include <unistd.h>
-
 #include <cstring>
 
+#include "ludpath.h"
 #include "ludstring.h"
-
-namespace
-{
-
-// Stand-ins for the file layer's program and working directory, each with a
-// trailing separator, and for its path joining.
-std::string ProgramDirectory()
-{
-    char szPath[PATH_MAX];
-    const ssize_t nLength = ::readlink("/proc/self/exe", szPath, sizeof(szPath) - 1);
-    if (nLength <= 0)
-    {
-        return "./";
-    }
-    std::string strPath(szPath, static_cast<std::size_t>(nLength));
-    const std::size_t nSlash = strPath.rfind('/');
-    return nSlash == std::string::npos ? std::string("./") : strPath.substr(0, nSlash + 1);
-}
-
-std::string WorkingDirectory()
-{
-    char szPath[PATH_MAX];
-    std::string strPath;
-    if (::getcwd(szPath, sizeof(szPath)) != nullptr)
-    {
-        strPath = szPath;
-    }
-    if (strPath.empty())
-    {
-        strPath = ".";
-    }
-    if (strPath.back() != '/')
-    {
-        strPath += '/';
-    }
-    return strPath;
-}
-
-std::string CombineWithDirectory(const std::string& strName, const std::string& strDirectory)
-{
-    std::size_t nStart = 0;
-    while (nStart < strName.size() && strName[nStart] == '/')
-    {
-        ++nStart;
-    }
-    return strDirectory + strName.substr(nStart);
-}
-
-} // namespace
 
 CLudOptionExchange::CLudOptionExchange() = default;
 
@@ -66,10 +15,10 @@ CLudOptionExchange::CLudOptionExchange(const char* pszFileName, int nLocation)
     switch (nLocation)
     {
     case LOCATION_PROGRAM_DIRECTORY:
-        m_strFileName = CombineWithDirectory(strName, ProgramDirectory());
+        m_strFileName = CombinePath(strName, GetBaseDirectory(LUD_LOCATION_MODULE_DIRECTORY));
         break;
     case LOCATION_WORKING_DIRECTORY:
-        m_strFileName = CombineWithDirectory(strName, WorkingDirectory());
+        m_strFileName = CombinePath(strName, GetBaseDirectory(LUD_LOCATION_WORKING_DIRECTORY));
         break;
     default:
         m_strFileName = strName;

@@ -22,7 +22,8 @@ public:
         MODE_READ = 0,
         MODE_WRITE = 1,
     };
-    // Where a file name is resolved.
+    // Where a relative file name is resolved (CombinePath: leading "./" and
+    // "../" are resolved); an absolute one is used as given in every mode.
     enum ELocation
     {
         LOCATION_AS_GIVEN = 0,

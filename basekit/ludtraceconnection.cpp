@@ -386,10 +386,12 @@ void CLudTraceConnection::StartMonitoring()
 {
     CLudMonitorTelegram oReply;
     oReply.Build(CLudMonitorTelegram::REPLY_START_MONITORING);
-    // Under the send lock, so that no line goes out before the reply.
+    // On before the reply, so that every line traced once the client has
+    // the reply reaches it; under the send lock, so that none goes out
+    // before the reply.
     CLudLock oSendLock(m_oSendMutex);
-    SendReply(oReply);
     m_bMonitoring.store(true);
+    SendReply(oReply);
 }
 
 void CLudTraceConnection::StopMonitoring()

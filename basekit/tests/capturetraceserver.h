@@ -2,7 +2,6 @@
 // for one, so channels can be tested against a real server and writer thread.
 #pragma once
 
-#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -22,52 +21,25 @@ public:
         std::string m_strText;
     };
 
-    static STimings FastTimings()
-    {
-        STimings oTimings;
-        oTimings.m_nWriterWaitMs = 20;
-        oTimings.m_nShutdownPollMs = 1;
-        return oTimings;
-    }
+    static STimings FastTimings();
 
-    explicit CCaptureTraceServer(const STimings& oTimings = FastTimings()) : CLudTraceServer(oTimings)
-    {
-        SetSaveMsg(true);
-    }
+    explicit CCaptureTraceServer(const STimings& oTimings = FastTimings());
     // The writer calls Write until Shutdown has stopped it.
-    ~CCaptureTraceServer() override { Shutdown(); }
+    ~CCaptureTraceServer() override;
 
-    bool Write(const CLudTraceMessage& oEntry, const std::string& strSource) override
-    {
-        std::lock_guard<std::mutex> oGuard(m_oMutex);
-        m_oLines.push_back({oEntry.GetLevel(), oEntry.GetSourceId(), strSource, oEntry.GetText()});
-        m_oWritten.notify_all();
-        return true;
-    }
+    bool Write(const CLudTraceMessage& oEntry, const std::string& strSource) override;
 
-    // Waits until at least nCount lines were written (or 10 s passed).
-    std::vector<SLine> WaitForLines(size_t nCount)
-    {
-        std::unique_lock<std::mutex> oGuard(m_oMutex);
-        m_oWritten.wait_for(oGuard, std::chrono::seconds(10), [&] { return m_oLines.size() >= nCount; });
-        return m_oLines;
-    }
-
-    std::vector<SLine> Lines()
-    {
-        std::lock_guard<std::mutex> oGuard(m_oMutex);
-        return m_oLines;
-    }
-
+    // Waits until at least nCount lines were written (or the test deadline passed).
+    std::vector<SLine> WaitForLines(size_t nCount);
+    std::vector<SLine> Lines();
+    // The first line whose text starts with strPrefix, waiting for it; a line
+    // with an empty text when none came.
+    SLine WaitForText(const std::string& strPrefix);
+    // Lines whose text starts with strPrefix, once the writer has taken
+    // everything queued so far.
+    size_t CountTexts(const std::string& strPrefix);
     // Waits until the writer has taken everything queued so far.
-    void WaitDrained()
-    {
-        const auto oDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (GetQueueLength() != 0 && std::chrono::steady_clock::now() < oDeadline)
-        {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    }
+    void WaitDrained();
 
 private:
     std::mutex m_oMutex;
@@ -81,4 +53,20 @@ class CPublishedServer
 public:
     explicit CPublishedServer(CLudTraceServer& oServer) { SetTraceServer(&oServer); }
     ~CPublishedServer() { SetTraceServer(nullptr); }
+};
+
+// A capturing server that passes every level, published for the test's lifetime.
+class CTraceCapture
+{
+public:
+    CTraceCapture() : m_oPublished((m_oServer.SetMask(0x3F), m_oServer)) {}
+
+    CCaptureTraceServer::SLine WaitForText(const std::string& strPrefix) { return m_oServer.WaitForText(strPrefix); }
+    size_t CountTexts(const std::string& strPrefix) { return m_oServer.CountTexts(strPrefix); }
+    std::vector<CCaptureTraceServer::SLine> Lines() { return m_oServer.Lines(); }
+
+    CCaptureTraceServer m_oServer;
+
+private:
+    CPublishedServer m_oPublished;
 };

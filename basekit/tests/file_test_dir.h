@@ -1,37 +1,14 @@
-// Scratch directory for the file, path and directory tests: made with mkdtemp
-// under the system's temp directory and removed with everything in it.
+// Scratch directory for tests that need real files: made with mkdtemp under
+// the system's temp directory and removed with everything in it.
 #pragma once
 
-#include <stdlib.h>
-
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <system_error>
-#include <vector>
 
 class CFileTestDir
 {
 public:
-    CFileTestDir()
-    {
-        std::string strTemplate = (std::filesystem::temp_directory_path() / "busvane_file_XXXXXX").string();
-        std::vector<char> vTemplate(strTemplate.begin(), strTemplate.end());
-        vTemplate.push_back('\0');
-        if (mkdtemp(vTemplate.data()) != nullptr)
-        {
-            m_strPath = vTemplate.data();
-        }
-    }
-    ~CFileTestDir()
-    {
-        if (!m_strPath.empty())
-        {
-            std::error_code oError;
-            std::filesystem::remove_all(m_strPath, oError);
-        }
-    }
+    CFileTestDir();
+    ~CFileTestDir();
     CFileTestDir(const CFileTestDir&) = delete;
     CFileTestDir& operator=(const CFileTestDir&) = delete;
 
@@ -41,22 +18,18 @@ public:
     {
         return strRelative.empty() ? m_strPath : m_strPath + "/" + strRelative;
     }
+    // Files inside the directory; writing makes the directories on the way.
     void WriteFile(const std::string& strRelative, const std::string& strContent) const
     {
-        std::ofstream oOut(Path(strRelative), std::ios::binary | std::ios::trunc);
-        oOut << strContent;
+        Write(Path(strRelative), strContent);
     }
-    std::string ReadFile(const std::string& strRelative) const
-    {
-        std::ifstream oIn(Path(strRelative), std::ios::binary);
-        std::ostringstream oText;
-        oText << oIn.rdbuf();
-        return oText.str();
-    }
-    void MakeDirectory(const std::string& strRelative) const
-    {
-        std::filesystem::create_directories(Path(strRelative));
-    }
+    std::string ReadFile(const std::string& strRelative) const { return Read(Path(strRelative)); }
+    void MakeDirectory(const std::string& strRelative) const;
+
+    // Any file by its full path: written whole (directories made on the way),
+    // read whole (empty when missing).
+    static void Write(const std::string& strPath, const std::string& strContent);
+    static std::string Read(const std::string& strPath);
 
 private:
     std::string m_strPath;

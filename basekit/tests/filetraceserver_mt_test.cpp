@@ -4,7 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "file_test_dir.h"
 #include "ludfiletraceserver.h"
@@ -80,30 +84,47 @@ TEST_F(CTraceFiles, ExistingFileIsAppendedTo)
     EXPECT_EQ(Read("Trace20260301.log"), "earlier line\n01.03.2026 08:00:00.000\tWARNING\tn/C\tlater\n");
 }
 
-TEST_F(CTraceFiles, UnwritableDirectoryLosesLinesUntilItExists)
+TEST_F(CTraceFiles, FileThatCannotBeOpenedIsReportedOnceAndRetried)
 {
     const std::string strSub = m_strDir + "later/";
     CLudFileTraceServer oServer(strSub.c_str(), ".log", Fast());
+    ::testing::internal::CaptureStderr();
     EXPECT_TRUE(oServer.Write(Entry(2, 3, 2026, 8, 0, 0, 0, 0x01, "lost"), "n/C"));
+    EXPECT_TRUE(oServer.Write(Entry(2, 3, 2026, 8, 0, 0, 1, 0x01, "lost too"), "n/C"));
+    const std::string strReport = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(strReport, "Trace file " + strSub + "Trace20260302.log cannot be opened: " + std::strerror(ENOENT) +
+                             "; trace lines are lost until it can be.\n");
+
     ASSERT_EQ(mkdir(strSub.c_str(), 0755), 0);
-    EXPECT_TRUE(oServer.Write(Entry(2, 3, 2026, 8, 0, 0, 1, 0x01, "kept"), "n/C"));
-    EXPECT_EQ(Read("later/Trace20260302.log"), "02.03.2026 08:00:00.001\tERROR\tn/C\tkept\n");
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(oServer.Write(Entry(2, 3, 2026, 8, 0, 0, 2, 0x01, "kept"), "n/C"));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(Read("later/Trace20260302.log"), "02.03.2026 08:00:00.002\tERROR\tn/C\tkept\n");
 }
 
-TEST_F(CTraceFiles, ChannelTracesReachTodaysFileThroughTheWriter)
+TEST_F(CTraceFiles, ChannelTracesReachTheFileOfTheirDayThroughTheWriter)
 {
     auto poServer = std::make_unique<CLudFileTraceServer>(m_strDir.c_str(), ".log", Fast());
     poServer->SetSaveMsg(true);
     SetTraceServer(poServer.get());
-    const CLudLocalTime oNow = CLudLocalTime::Now();
     {
         CLudTrace oChannel("CLudTCPIPBase", "Dev1");
         oChannel.Trace(CLudTrace::ERROR, "through the writer");
     }
-    poServer.reset();  // shutdown writes the last batch
-    char szName[32];
-    snprintf(szName, sizeof(szName), "Trace%04d%02d%02d.log", int(oNow.GetYear()), int(oNow.GetMonth()),
-             int(oNow.GetDay()));
-    const std::string strText = Read(szName);
+    poServer->Shutdown();  // writes the last batch
+    // The one file written is named for the day the line carries, whatever
+    // the day is now.
+    std::vector<std::string> oFiles;
+    for (const auto& oEntry : std::filesystem::directory_iterator(m_strDir))
+    {
+        oFiles.push_back(oEntry.path().filename().string());
+    }
+    ASSERT_EQ(oFiles.size(), 1u);
+    const std::string strText = Read(oFiles[0]);
     EXPECT_NE(strText.find("\tERROR\tDev1/CLudTCPIPBase\tthrough the writer\n"), std::string::npos) << strText;
+    ASSERT_GE(strText.size(), 10u);
+    const int nDay = std::stoi(strText.substr(0, 2));
+    const int nMonth = std::stoi(strText.substr(3, 2));
+    const int nYear = std::stoi(strText.substr(6, 4));
+    EXPECT_EQ(m_strDir + oFiles[0], poServer->GetFileName(CLudTime(nDay, nMonth, nYear, 0, 0, 0, 0, 0, 0)));
 }

@@ -8,13 +8,14 @@
 #include <string>
 
 #include "capturetraceserver.h"
+#include "file_test_dir.h"
 #include "ludoptionexchange.h"
 
 TEST(OptionExchangeTrace, FailedSaveIsTracedAsError)
 {
-    char szTemplate[] = "/tmp/optionexchange_mt_test.XXXXXX";
-    ASSERT_NE(nullptr, ::mkdtemp(szTemplate));
-    const std::string strFile = std::string(szTemplate) + "/missing/settings.ini";
+    CFileTestDir oDir;
+    ASSERT_TRUE(oDir.IsValid());
+    const std::string strFile = oDir.Path("missing/settings.ini");
 
     CCaptureTraceServer oServer;
     oServer.SetMask(CLudTrace::ERROR | CLudTrace::WARNING);
@@ -29,5 +30,4 @@ TEST(OptionExchangeTrace, FailedSaveIsTracedAsError)
     EXPECT_NE(std::string::npos, oLines[0].m_strSource.find("CLudIniDocument")) << oLines[0].m_strSource;
     EXPECT_EQ("Ini-Datei " + strFile + " konnte nicht gespeichert werden: No such file or directory",
               oLines[0].m_strText);
-    ::rmdir(szTemplate);
 }

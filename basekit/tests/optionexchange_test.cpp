@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "file_test_dir.h"
 #include "ludinidocument.h"
 #include "ludoptionexchange.h"
 
@@ -51,41 +52,10 @@ private:
 class OptionExchangeTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        char szTemplate[] = "/tmp/optionexchange_test.XXXXXX";
-        ASSERT_NE(nullptr, ::mkdtemp(szTemplate));
-        m_strDir = szTemplate;
-        m_strFile = m_strDir + "/settings.ini";
-    }
+    void SetUp() override { ASSERT_TRUE(m_oDir.IsValid()); }
 
-    void TearDown() override
-    {
-        for (const std::string& strName : ListDirectory())
-        {
-            const std::string strPath = m_strDir + "/" + strName;
-            if (::unlink(strPath.c_str()) != 0)
-            {
-                ::rmdir(strPath.c_str());
-            }
-        }
-        ::rmdir(m_strDir.c_str());
-    }
-
-    void WriteFile(const std::string& strPath, const std::string& strText)
-    {
-        std::ofstream oFile(strPath, std::ios::binary | std::ios::trunc);
-        oFile << strText;
-        ASSERT_TRUE(oFile.good());
-    }
-
-    std::string ReadFile(const std::string& strPath)
-    {
-        std::ifstream oFile(strPath, std::ios::binary);
-        std::ostringstream oText;
-        oText << oFile.rdbuf();
-        return oText.str();
-    }
+    static void WriteFile(const std::string& strPath, const std::string& strText) { CFileTestDir::Write(strPath, strText); }
+    static std::string ReadFile(const std::string& strPath) { return CFileTestDir::Read(strPath); }
 
     Texts ListDirectory()
     {
@@ -115,8 +85,9 @@ protected:
         return oDocument.Save();
     }
 
-    std::string m_strDir;
-    std::string m_strFile;
+    CFileTestDir m_oDir;
+    const std::string m_strDir = m_oDir.Path();
+    const std::string m_strFile = m_oDir.Path("settings.ini");
 };
 
 } // namespace
@@ -132,19 +103,19 @@ TEST_F(OptionExchangeTest, LoadAndSaveGivesExactText)
     const Case kCases[] = {
         {"duplicate key in other case is commented out, comment kept",
          "[Trace]\nDebug = 2 # level\ndebug=3\n",
-         "\n[Trace] \nDebug=2 # level\n## COMMENTED ## debug=3 \n"},
+         "\n[Trace]  \nDebug=2 # level\n## COMMENTED ## debug=3 \n"},
         {"section opened twice: its key moves to the first block",
          "[A]\na=1\n[B]\nb=1\n[A]\nc=1\n",
-         "\n[A] \nc=1 \na=1 \n\n[B] \nb=1 \n## COMMENTED ## [A] \n## COMMENTED ## c=1 \n"},
+         "\n[A]  \nc=1 \na=1 \n\n[B]  \nb=1 \n## COMMENTED ## [A]  \n## COMMENTED ## c=1 \n"},
         {"unparsable lines are kept as comments, blank lines dropped",
          "=x\nplain words here\n\n   \n\t# note\nk=v\n",
          "=x\nplain words here\n# note\nk=v \n"},
         {"header without closing bracket names the rest of the line",
          "[Open section\nk=1\n",
-         "\n[Open section] \nk=1 \n"},
+         "\n[Open section]  \nk=1 \n"},
         {"header name is not trimmed, text after the bracket is dropped",
          "  [Sp ]junk\nk=1\n",
-         "\n[Sp ] \nk=1 \n"},
+         "\n[Sp ]  \nk=1 \n"},
         {"hash inside a value starts a comment",
          "Password=ab#c\n",
          "Password=ab #c\n"},
@@ -153,23 +124,26 @@ TEST_F(OptionExchangeTest, LoadAndSaveGivesExactText)
          "\n[Trace] # main\nk=1 \n"},
         {"carriage returns belong to the line end",
          "[A]\r\nk = v \r\n# c\r\n",
-         "\n[A] \nk=v \n# c\n"},
+         "\n[A]  \nk=v \n# c\n"},
         {"repeated header and duplicate key stay as comments",
          "[A]\nk=1\n[A]\nk=2\nm=3\n",
-         "\n[A] \nk=1 \n## COMMENTED ## [A] \n## COMMENTED ## k=2 \nm=3 \n"},
+         "\n[A]  \nk=1 \n## COMMENTED ## [A]  \n## COMMENTED ## k=2 \nm=3 \n"},
         {"keys before the first header",
          "top=1\n[S]\nx=2\n",
-         "top=1 \n\n[S] \nx=2 \n"},
+         "top=1 \n\n[S]  \nx=2 \n"},
         {"header names compare without case",
          "[Trace]\na=1\n[TRACE]\nb=2\n",
-         "\n[Trace] \na=1 \n## COMMENTED ## [TRACE] \nb=2 \n"},
+         "\n[Trace]  \na=1 \n## COMMENTED ## [TRACE]  \nb=2 \n"},
         {"quoted values keep their quotes",
          "Name = \"a b\"  \n",
          "Name=\"a b\" \n"},
         {"last line without line end",
          "[A]\nk=1",
-         "\n[A] \nk=1 \n"},
+         "\n[A]  \nk=1 \n"},
         {"empty file", "", ""},
+        {"file saved by another tool keeps its bytes",
+         "\n[A]  \nk=1 \n\n[B] # note\nb=2 \n## COMMENTED ## [A]  \n",
+         "\n[A]  \nk=1 \n\n[B] # note\nb=2 \n## COMMENTED ## [A]  \n"},
     };
     for (const Case& c : kCases)
     {
@@ -193,7 +167,7 @@ TEST_F(OptionExchangeTest, HeaderCommentDoesNotGrowOnRepeatedSaves)
             ExchangeValue(oDocument, "Monitor", "Port", nPort, 0);
         });
         ASSERT_TRUE(oExchange.Exchange(CLudOptionExchange::MODE_WRITE));
-        EXPECT_EQ("\n[Trace] # main\n\n[Monitor] \nPort=0 \n", ReadFile(m_strFile));
+        EXPECT_EQ("\n[Trace] # main\n\n[Monitor]  \nPort=0 \n", ReadFile(m_strFile));
     }
 }
 
@@ -201,7 +175,7 @@ TEST_F(OptionExchangeTest, KeyAfterCommentInReopenedSectionStaysInItsSection)
 {
     WriteFile(m_strFile, "[A]\na=1\n[B]\nb=1\n[A]\n# about c\nc=1\n");
     ASSERT_TRUE(LoadAndSave());
-    EXPECT_EQ("\n[A] \nc=1 \na=1 \n\n[B] \nb=1 \n## COMMENTED ## [A] \n# about c\n## COMMENTED ## c=1 \n",
+    EXPECT_EQ("\n[A]  \nc=1 \na=1 \n\n[B]  \nb=1 \n## COMMENTED ## [A]  \n# about c\n## COMMENTED ## c=1 \n",
               ReadFile(m_strFile));
     CTestExchange oExchange(m_strFile);
     EXPECT_EQ("1", oExchange.GetValue("A", "c", "missing"));
@@ -304,7 +278,7 @@ TEST_F(OptionExchangeTest, WriteModeStoresTextsAndReadsThemBack)
     });
     ASSERT_TRUE(oWriter.Exchange(CLudOptionExchange::MODE_WRITE));
     // Keys added one after another to a section appear in reverse order.
-    EXPECT_EQ("\n[S] \nBuffer=\"x y\" \nText=\"a b\" \nBool=1 \nUnsigned=4000000000 \nInt=-7 \n",
+    EXPECT_EQ("\n[S]  \nBuffer=\"x y\" \nText=\"a b\" \nBool=1 \nUnsigned=4000000000 \nInt=-7 \n",
               ReadFile(m_strFile));
     EXPECT_EQ("\"a b\"", strText); // quoted in place
     EXPECT_STREQ("x y", szBuffer); // a buffer is left as it was
@@ -331,7 +305,7 @@ TEST_F(OptionExchangeTest, WriteModeStoresTextsAndReadsThemBack)
     // Writing the quoted value again does not quote it twice.
     ASSERT_TRUE(oWriter.Exchange(CLudOptionExchange::MODE_WRITE));
     EXPECT_EQ("\"a b\"", strText);
-    EXPECT_EQ("\n[S] \nBuffer=\"x y\" \nText=\"a b\" \nBool=1 \nUnsigned=4000000000 \nInt=-7 \n",
+    EXPECT_EQ("\n[S]  \nBuffer=\"x y\" \nText=\"a b\" \nBool=1 \nUnsigned=4000000000 \nInt=-7 \n",
               ReadFile(m_strFile));
 }
 
@@ -349,7 +323,7 @@ TEST_F(OptionExchangeTest, WriteChangesOnlyTheLinesItSets)
     });
     ASSERT_TRUE(oExchange.Exchange(CLudOptionExchange::MODE_WRITE));
     EXPECT_EQ("# Settings of the monitor\n\n[Monitor] # remote\nMaxConnections=5 \nPort=15000 \n"
-              "IPAddress=0.0.0.0 # any\nunknown line\n\n[Trace] \nSaveMsg=5 \n",
+              "IPAddress=0.0.0.0 # any\nunknown line\n\n[Trace]  \nSaveMsg=5 \n",
               ReadFile(m_strFile));
 }
 
@@ -379,7 +353,7 @@ TEST_F(OptionExchangeTest, MissingFileReadsDefaultsAndWriteCreatesIt)
 
     nPort = 5001;
     ASSERT_TRUE(oExchange.Exchange(CLudOptionExchange::MODE_WRITE));
-    EXPECT_EQ("\n[Monitor] \nPort=5001 \n", ReadFile(m_strFile));
+    EXPECT_EQ("\n[Monitor]  \nPort=5001 \n", ReadFile(m_strFile));
 }
 
 TEST_F(OptionExchangeTest, SaveReplacesTheFileWholeAndKeepsItsRights)
@@ -397,7 +371,7 @@ TEST_F(OptionExchangeTest, SaveReplacesTheFileWholeAndKeepsItsRights)
     // A new file took the old one's place: no reader ever sees half of it.
     EXPECT_NE(oBefore.st_ino, oAfter.st_ino);
     EXPECT_EQ(0640u, oAfter.st_mode & 07777);
-    EXPECT_EQ("\n[A] \nk=2 \n", ReadFile(m_strFile));
+    EXPECT_EQ("\n[A]  \nk=2 \n", ReadFile(m_strFile));
     // No temporary file is left behind.
     EXPECT_EQ(Texts{"settings.ini"}, ListDirectory());
 }
@@ -512,7 +486,7 @@ TEST_F(OptionExchangeTest, ValueSectionAndKeyQueries)
 
     EXPECT_TRUE(oExchange.SetValue("B", "d", "4"));
     EXPECT_TRUE(oExchange.SetValue("C", "e", "5"));
-    EXPECT_EQ("lead=0 \n\n[A] \na=\"q v\" \nb=2 \n\n[B] \nd=4 \nc=3 \n# note\n\n[C] \ne=5 \n",
+    EXPECT_EQ("lead=0 \n\n[A]  \na=\"q v\" \nb=2 \n\n[B]  \nd=4 \nc=3 \n# note\n\n[C]  \ne=5 \n",
               ReadFile(m_strFile));
 }
 
@@ -564,7 +538,9 @@ TEST_F(OptionExchangeTest, DocumentFindSetAndRemove)
     oLine.m_bSection = true;
     oLine.m_strSection = "H";
     oLine.m_strComment.clear();
-    EXPECT_EQ("[H] ", oDocument.FormatLine(oLine));
+    EXPECT_EQ("[H]  ", oDocument.FormatLine(oLine));
+    oLine.m_strComment = "# c";
+    EXPECT_EQ("[H] # c", oDocument.FormatLine(oLine));
 
     // A document bound to no exchange holds nothing and saves nowhere.
     CLudIniDocument oEmpty;
@@ -586,6 +562,9 @@ TEST_F(OptionExchangeTest, FileNameAndLocation)
     {
         strWorkingDir += '/';
     }
+    // The program directory's parent, with its trailing separator.
+    std::string strProgramParent = strProgramDir.substr(0, strProgramDir.size() - 1);
+    strProgramParent.erase(strProgramParent.rfind('/') + 1);
 
     struct Case
     {
@@ -602,6 +581,14 @@ TEST_F(OptionExchangeTest, FileNameAndLocation)
         {"x.ini", 1, strProgramDir + "x.ini"},
         {nullptr, 2, strWorkingDir + "Konfig.ini"},
         {"sub/x.ini", 2, strWorkingDir + "sub/x.ini"},
+        // An absolute name stays as given in every mode.
+        {"/abs/x.ini", 0, "/abs/x.ini"},
+        {"/abs/x.ini", 1, "/abs/x.ini"},
+        {"/abs/x.ini", 2, "/abs/x.ini"},
+        // Leading "./" and "../" are resolved against the directory.
+        {"../x.ini", 1, strProgramParent + "x.ini"},
+        {"./sub/x.ini", 1, strProgramDir + "sub/x.ini"},
+        {"./x.ini", 2, strWorkingDir + "x.ini"},
     };
     for (const Case& c : kCases)
     {
@@ -616,5 +603,5 @@ TEST_F(OptionExchangeTest, FileNameAndLocation)
     const bool bSaved = oExchange.SetValue("A", "k", "1");
     ASSERT_EQ(0, ::chdir(szCwd));
     EXPECT_TRUE(bSaved);
-    EXPECT_EQ("\n[A] \nk=1 \n", ReadFile(m_strDir + "/Konfig.ini"));
+    EXPECT_EQ("\n[A]  \nk=1 \n", ReadFile(m_strDir + "/Konfig.ini"));
 }

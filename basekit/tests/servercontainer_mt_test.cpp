@@ -14,9 +14,6 @@
 #include "ludtelegramconnection.h"
 #include "tcpiptestpeer.h"
 
-using tcpiptest::CRawSocket;
-using tcpiptest::WaitUntil;
-
 namespace
 {
 // Addresses of this file: 127.0.14.1 to 127.0.14.19.
@@ -190,7 +187,7 @@ TEST(ServerContainer, ReserveSlotComesFirstAndListensAsUDP)
 
 TEST(ServerContainer, FailedListenIsTracedAndLeavesTheSlotFree)
 {
-    tcpiptest::CTraceCapture oTrace;
+    CTraceCapture oTrace;
     // Not an address of this machine: the listening socket cannot be bound.
     CTestContainer oContainer(2, 1, "192.0.2.1", 15000, false);
     EXPECT_EQ(oContainer.States(), (std::vector<int32_t>{F, F}));

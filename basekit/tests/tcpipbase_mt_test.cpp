@@ -3,6 +3,8 @@
 // state, peers closing, sending, prompt destruction and trace texts.
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+
 #include <sys/resource.h>
 
 #include <atomic>
@@ -24,7 +26,7 @@ CRawSocket ConnectToPeer(CTestConnection& oConnection, const std::string& strAdd
 {
     nPort = 0;
     oListener = CRawSocket::Listening(strAddress, nPort);
-    if (oConnection.ConnectActive(strAddress, nPort, WAIT_MS) != CLudTCPIPBase::RESULT_OK)
+    if (oConnection.ConnectActive(strAddress, nPort, TEST_WAIT_MS) != CLudTCPIPBase::RESULT_OK)
     {
         return CRawSocket();
     }
@@ -95,7 +97,7 @@ TEST(TCPIPConnect, ActiveSyncConnectsAndExchangesData)
     const std::string strPort = std::to_string(nPort);
     EXPECT_FALSE(oTrace.WaitForText("Connected to TCP/IP-Address=" + strAddress + ", Port=" + strPort).m_strText.empty());
     const auto oLine = oTrace.WaitForText("Connection established, TCP/IP-Address=" + strAddress + ",Port=" + strPort +
-                                          ",Active=1,Timeout=10000,socket=0x");
+                                          ",Active=1,Timeout=" + std::to_string(TEST_WAIT_MS) + ",socket=0x");
     EXPECT_EQ(oLine.m_nLevel, CLudTrace::INFO);
 }
 
@@ -124,7 +126,7 @@ TEST(TCPIPConnect, PassiveSyncReturnsWhenAClientConnects)
     const uint16_t nPort = TestPort(22);
     CTestConnection oConnection;
     CLudTCPIPBase::EResult nResult = CLudTCPIPBase::RESULT_FAILURE;
-    std::thread oWaiter([&] { nResult = oConnection.ConnectPassive(strAddress, nPort, WAIT_MS); });
+    std::thread oWaiter([&] { nResult = oConnection.ConnectPassive(strAddress, nPort, TEST_WAIT_MS); });
     CRawSocket oClient;
     // The listener exists once the connection's parameters are set.
     EXPECT_TRUE(WaitUntil([&] {
@@ -212,7 +214,7 @@ TEST(TCPIPConnect, SyncConnectIgnoresSignalOfEarlierAsyncConnection)
     // The asynchronous connection signals "connected" and nobody waits for it.
     ASSERT_EQ(oConnection.ConnectActive(strAddress, nPort, CLudTCPIPBase::TIMEOUT_ASYNC), CLudTCPIPBase::RESULT_OK);
     ASSERT_TRUE(oConnection.WaitForState(CLudTCPIPBase::STATE_CONNECTED));
-    ASSERT_EQ(oConnection.Disconnect(WAIT_MS), CLudTCPIPBase::RESULT_OK);
+    ASSERT_EQ(oConnection.Disconnect(TEST_WAIT_MS), CLudTCPIPBase::RESULT_OK);
     CSilentListener oSilent(strAddress);
     ASSERT_TRUE(oSilent.IsSilent());
     EXPECT_EQ(oConnection.ConnectActive(strAddress, oSilent.GetPort(), 100), CLudTCPIPBase::RESULT_TIMEOUT);
@@ -282,12 +284,12 @@ TEST(TCPIPStates, ResultsByStateTable)
         if (!bConnected)
         {
             oInReport.Signal();
-            oRelease.Wait(WAIT_MS);
+            oRelease.Wait(TEST_WAIT_MS);
         }
     };
     CLudTCPIPBase::EResult nDisconnect = CLudTCPIPBase::RESULT_FAILURE;
-    std::thread oDisconnecter([&] { nDisconnect = oConnection.Disconnect(WAIT_MS); });
-    ASSERT_TRUE(oInReport.Wait(WAIT_MS));
+    std::thread oDisconnecter([&] { nDisconnect = oConnection.Disconnect(TEST_WAIT_MS); });
+    ASSERT_TRUE(oInReport.Wait(TEST_WAIT_MS));
     EXPECT_EQ(oConnection.GetState(), CLudTCPIPBase::STATE_DISCONNECTING);
     EXPECT_EQ(oConnection.ConnectActive(strAddress, TestPort(27), 100), CLudTCPIPBase::RESULT_NOT_ALLOWED);
     EXPECT_EQ(oConnection.Disconnect(100), CLudTCPIPBase::RESULT_NOT_ALLOWED);
@@ -353,7 +355,7 @@ TEST(TCPIPDisconnect, PeerCloseEndsConnectionAndObjectConnectsAgain)
     EXPECT_EQ(oGone.m_strText, "Disconnected from TCP/IP-Address=" + strAddress + ", Port=" + std::to_string(nPort));
     EXPECT_EQ(oGone.m_strSource, "Peer/CLudTCPIPBase");
 
-    ASSERT_EQ(oConnection.ConnectActive(strAddress, nPort, WAIT_MS), CLudTCPIPBase::RESULT_OK);
+    ASSERT_EQ(oConnection.ConnectActive(strAddress, nPort, TEST_WAIT_MS), CLudTCPIPBase::RESULT_OK);
     CRawSocket oSecond = oListener.Accept();
     ASSERT_TRUE(oSecond.SendAll(kHello));
     ASSERT_TRUE(oConnection.WaitForBytes(kHello.size()));
@@ -368,7 +370,7 @@ TEST(TCPIPDisconnect, DisconnectClosesSocketAndOnlyOnce)
     uint16_t nPort = 0;
     CRawSocket oPeer = ConnectToPeer(oConnection, strAddress, oListener, nPort);
     ASSERT_TRUE(oPeer.IsOpen());
-    EXPECT_EQ(oConnection.Disconnect(WAIT_MS), CLudTCPIPBase::RESULT_OK);
+    EXPECT_EQ(oConnection.Disconnect(TEST_WAIT_MS), CLudTCPIPBase::RESULT_OK);
     EXPECT_EQ(oConnection.GetState(), CLudTCPIPBase::STATE_DISCONNECTED);
     EXPECT_TRUE(oPeer.WaitClosed());
     EXPECT_EQ(oConnection.Disconnect(100), CLudTCPIPBase::RESULT_NOT_ALLOWED);
@@ -415,7 +417,7 @@ TEST(TCPIPSend, DisconnectReleasesSendBlockedByPeerThatDoesNotRead)
         [&] { nResult = oConnection.Send(strData.data(), static_cast<uint32_t>(strData.size())); });
     // Bytes at the peer: the send is under way and cannot finish.
     ASSERT_TRUE(oPeer.WaitReadable());
-    EXPECT_EQ(oConnection.Disconnect(WAIT_MS), CLudTCPIPBase::RESULT_OK);
+    EXPECT_EQ(oConnection.Disconnect(TEST_WAIT_MS), CLudTCPIPBase::RESULT_OK);
     oSender.join();
     EXPECT_EQ(nResult, CLudTCPIPBase::RESULT_FAILURE);
     EXPECT_EQ(oConnection.GetState(), CLudTCPIPBase::STATE_DISCONNECTED);

@@ -23,7 +23,7 @@ struct CLink
     }
     bool Connect()
     {
-        if (m_poConnection->ConnectActive(m_strAddress, m_nPort, WAIT_MS) != CLudTCPIPBase::RESULT_OK)
+        if (m_poConnection->ConnectActive(m_strAddress, m_nPort, TEST_WAIT_MS) != CLudTCPIPBase::RESULT_OK)
         {
             return false;
         }
@@ -196,7 +196,7 @@ TEST(TCPIPReceive, TerminatorTakesFrontAndTimeOutTakesTheRest)
     ASSERT_TRUE(oLink.m_oPeer.SendAll("ab\r\ncd"));
     ASSERT_TRUE(oConnection.WaitForBytes(6));
     std::string strResult;
-    EXPECT_EQ(oConnection.ReceiveTerminated("\r\n", strResult, WAIT_MS), CLudTCPIPBase::RESULT_OK);
+    EXPECT_EQ(oConnection.ReceiveTerminated("\r\n", strResult, TEST_WAIT_MS), CLudTCPIPBase::RESULT_OK);
     EXPECT_EQ(strResult, "ab\r\n");
     EXPECT_EQ(oConnection.ReceiveTerminated("\r\n", strResult, 50), CLudTCPIPBase::RESULT_TIMEOUT);
     EXPECT_EQ(strResult, "cd");
@@ -213,10 +213,10 @@ TEST(TCPIPReceive, TerminatorSplitOverReadsIsFound)
     CTestConnection& oConnection = *oLink.m_poConnection;
     std::string strResult;
     std::thread oSender([&] { oLink.m_oPeer.SendAll("xy-END-END"); });
-    EXPECT_EQ(oConnection.ReceiveTerminated("-END", strResult, WAIT_MS), CLudTCPIPBase::RESULT_OK);
+    EXPECT_EQ(oConnection.ReceiveTerminated("-END", strResult, TEST_WAIT_MS), CLudTCPIPBase::RESULT_OK);
     EXPECT_EQ(strResult, "xy-END");
     oSender.join();
-    EXPECT_EQ(oConnection.ReceiveTerminated("-END", strResult, WAIT_MS), CLudTCPIPBase::RESULT_OK);
+    EXPECT_EQ(oConnection.ReceiveTerminated("-END", strResult, TEST_WAIT_MS), CLudTCPIPBase::RESULT_OK);
     EXPECT_EQ(strResult, "-END");
 }
 
@@ -229,7 +229,7 @@ TEST(TCPIPReceive, CountWaitsForItsBytes)
     EXPECT_EQ(oConnection.ReceiveCount(0, strResult, 0), CLudTCPIPBase::RESULT_OK);
     EXPECT_EQ(strResult, "");
     std::thread oSender([&] { oLink.m_oPeer.SendAll("0123456789"); });
-    EXPECT_EQ(oConnection.ReceiveCount(7, strResult, WAIT_MS), CLudTCPIPBase::RESULT_OK);
+    EXPECT_EQ(oConnection.ReceiveCount(7, strResult, TEST_WAIT_MS), CLudTCPIPBase::RESULT_OK);
     EXPECT_EQ(strResult, "0123456");
     oSender.join();
     ASSERT_TRUE(oConnection.WaitForBytes(10));
@@ -245,16 +245,16 @@ TEST(TCPIPReceive, AnyMatchesInListOrderAndEmptyTerminatorAtOnce)
     ASSERT_TRUE(oLink.m_oPeer.SendAll("abXcd"));
     ASSERT_TRUE(oConnection.WaitForBytes(5));
     std::string strResult;
-    EXPECT_EQ(oConnection.ReceiveAny({"X", "b"}, strResult, WAIT_MS), CLudTCPIPBase::RESULT_OK);
+    EXPECT_EQ(oConnection.ReceiveAny({"X", "b"}, strResult, TEST_WAIT_MS), CLudTCPIPBase::RESULT_OK);
     EXPECT_EQ(strResult, "abX");
-    EXPECT_EQ(oConnection.ReceiveTerminated("", strResult, WAIT_MS), CLudTCPIPBase::RESULT_OK);
+    EXPECT_EQ(oConnection.ReceiveTerminated("", strResult, TEST_WAIT_MS), CLudTCPIPBase::RESULT_OK);
     EXPECT_EQ(strResult, "");
     EXPECT_EQ(oConnection.ReceiveAny({"Q", "R"}, strResult, 20), CLudTCPIPBase::RESULT_TIMEOUT);
     EXPECT_EQ(strResult, "cd");
 
     // A candidate that arrives later is still found.
     std::thread oSender([&] { oLink.m_oPeer.SendAll("12R34"); });
-    EXPECT_EQ(oConnection.ReceiveAny({"Q", "R"}, strResult, WAIT_MS), CLudTCPIPBase::RESULT_OK);
+    EXPECT_EQ(oConnection.ReceiveAny({"Q", "R"}, strResult, TEST_WAIT_MS), CLudTCPIPBase::RESULT_OK);
     EXPECT_EQ(strResult, "12R");
     oSender.join();
 }
@@ -269,12 +269,12 @@ TEST(TCPIPReceive, ClearAndReconnectEmptyTheBuffer)
     oConnection.ClearReceiveBuffer();
     ASSERT_TRUE(oLink.m_oPeer.SendAll("new;"));
     std::string strResult;
-    EXPECT_EQ(oConnection.ReceiveTerminated(";", strResult, WAIT_MS), CLudTCPIPBase::RESULT_OK);
+    EXPECT_EQ(oConnection.ReceiveTerminated(";", strResult, TEST_WAIT_MS), CLudTCPIPBase::RESULT_OK);
     EXPECT_EQ(strResult, "new;");
 
     ASSERT_TRUE(oLink.m_oPeer.SendAll("left"));
     ASSERT_TRUE(oConnection.WaitForBytes(11));
-    ASSERT_EQ(oConnection.Disconnect(WAIT_MS), CLudTCPIPBase::RESULT_OK);
+    ASSERT_EQ(oConnection.Disconnect(TEST_WAIT_MS), CLudTCPIPBase::RESULT_OK);
     // The buffer outlives the connection until the next Connect.
     ASSERT_TRUE(oLink.Connect());
     EXPECT_EQ(oConnection.ReceiveCount(1, strResult, 0), CLudTCPIPBase::RESULT_TIMEOUT);

@@ -3,6 +3,9 @@
 // UDP in both roles, and address resolution.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <sys/socket.h>
+
 #include <memory>
 #include <thread>
 
@@ -70,7 +73,7 @@ TEST(TCPIPServerSocket, TwoPassiveObjectsShareOneListenerAndEachGetsOneClient)
     EXPECT_EQ(oOfA.Stream(), "from A");
 
     // A disconnected object keeps its reference until it connects again or goes.
-    ASSERT_EQ(oFirst.Disconnect(WAIT_MS), CLudTCPIPBase::RESULT_OK);
+    ASSERT_EQ(oFirst.Disconnect(TEST_WAIT_MS), CLudTCPIPBase::RESULT_OK);
     EXPECT_EQ(GetServerSocketRefCount(strAddress, nPort, kTCP), 2);
 }
 
@@ -91,7 +94,7 @@ TEST(TCPIPServerSocket, ReferencesGoBackOnDestroyAndOnTheNextConnect)
     // Going active gives the reference back.
     uint16_t nPeerPort = 0;
     CRawSocket oListener = CRawSocket::Listening(strAddress, nPeerPort);
-    ASSERT_EQ(poFirst->ConnectActive(strAddress, nPeerPort, WAIT_MS), CLudTCPIPBase::RESULT_OK);
+    ASSERT_EQ(poFirst->ConnectActive(strAddress, nPeerPort, TEST_WAIT_MS), CLudTCPIPBase::RESULT_OK);
     EXPECT_EQ(GetServerSocketRefCount(strAddress, nPort, kTCP), 1);
     poSecond.reset();
     EXPECT_EQ(GetServerSocketRefCount(strAddress, nPort, kTCP), 0);
@@ -169,7 +172,7 @@ TEST(TCPIPUdp, ActiveObjectSendsAndReceivesDatagrams)
     CRawSocket oPeer = UdpSocket(strAddress, nPeerPort);
     ASSERT_TRUE(oPeer.IsOpen());
     CTestConnection oConnection;
-    ASSERT_EQ(oConnection.ConnectActive(strAddress, nPeerPort, WAIT_MS, kUDP), CLudTCPIPBase::RESULT_OK);
+    ASSERT_EQ(oConnection.ConnectActive(strAddress, nPeerPort, TEST_WAIT_MS, kUDP), CLudTCPIPBase::RESULT_OK);
     EXPECT_EQ(oConnection.GetState(), CLudTCPIPBase::STATE_CONNECTED);
     ASSERT_EQ(oConnection.Send("ping", 4), CLudTCPIPBase::RESULT_OK);
     EXPECT_EQ(ReceiveDatagram(oPeer), "ping");
@@ -180,7 +183,7 @@ TEST(TCPIPUdp, ActiveObjectSendsAndReceivesDatagrams)
     ASSERT_TRUE(SendDatagram(oPeer, strLocal, nLocalPort, "pong"));
     ASSERT_TRUE(oConnection.WaitForFrames(1));
     EXPECT_EQ(oConnection.Frames()[0], "pong");
-    EXPECT_EQ(oConnection.Disconnect(WAIT_MS), CLudTCPIPBase::RESULT_OK);
+    EXPECT_EQ(oConnection.Disconnect(TEST_WAIT_MS), CLudTCPIPBase::RESULT_OK);
 }
 
 TEST(TCPIPUdp, PassiveObjectIsConnectedAtOnceAndAnswersTheLastSender)
@@ -188,7 +191,7 @@ TEST(TCPIPUdp, PassiveObjectIsConnectedAtOnceAndAnswersTheLastSender)
     const std::string strAddress = TestAddress(76);
     const uint16_t nPort = TestPort(76);
     CTestConnection oConnection;
-    ASSERT_EQ(oConnection.ConnectPassive(strAddress, nPort, WAIT_MS, kUDP), CLudTCPIPBase::RESULT_OK);
+    ASSERT_EQ(oConnection.ConnectPassive(strAddress, nPort, TEST_WAIT_MS, kUDP), CLudTCPIPBase::RESULT_OK);
     EXPECT_EQ(oConnection.GetState(), CLudTCPIPBase::STATE_CONNECTED);
     EXPECT_EQ(GetServerSocketRefCount(strAddress, nPort, kUDP), 1);
 
@@ -213,14 +216,14 @@ TEST(TCPIPUdp, EmptyDatagramEndsTheConnectionButNotTheSharedSocket)
     const std::string strAddress = TestAddress(77);
     const uint16_t nPort = TestPort(77);
     auto poConnection = std::make_unique<CTestConnection>();
-    ASSERT_EQ(poConnection->ConnectPassive(strAddress, nPort, WAIT_MS, kUDP), CLudTCPIPBase::RESULT_OK);
+    ASSERT_EQ(poConnection->ConnectPassive(strAddress, nPort, TEST_WAIT_MS, kUDP), CLudTCPIPBase::RESULT_OK);
     uint16_t nSenderPort = 0;
     CRawSocket oSender = UdpSocket(strAddress, nSenderPort);
     ASSERT_TRUE(SendDatagram(oSender, strAddress, nPort, ""));
     ASSERT_TRUE(poConnection->WaitForState(CLudTCPIPBase::STATE_DISCONNECTED));
     // The server socket belongs to the table, not to the connection: still bound and usable.
     EXPECT_EQ(GetServerSocketRefCount(strAddress, nPort, kUDP), 1);
-    ASSERT_EQ(poConnection->ConnectPassive(strAddress, nPort, WAIT_MS, kUDP), CLudTCPIPBase::RESULT_OK);
+    ASSERT_EQ(poConnection->ConnectPassive(strAddress, nPort, TEST_WAIT_MS, kUDP), CLudTCPIPBase::RESULT_OK);
     ASSERT_TRUE(SendDatagram(oSender, strAddress, nPort, "again"));
     ASSERT_TRUE(poConnection->WaitForFrames(1));
     EXPECT_EQ(poConnection->Frames()[0], "again");
@@ -234,10 +237,10 @@ TEST(TCPIPUdp, DisconnectOfOneSharerLeavesTheOtherReceiving)
     const uint16_t nPort = TestPort(78);
     CTestConnection oFirst;
     CTestConnection oSecond;
-    ASSERT_EQ(oFirst.ConnectPassive(strAddress, nPort, WAIT_MS, kUDP), CLudTCPIPBase::RESULT_OK);
-    ASSERT_EQ(oSecond.ConnectPassive(strAddress, nPort, WAIT_MS, kUDP), CLudTCPIPBase::RESULT_OK);
+    ASSERT_EQ(oFirst.ConnectPassive(strAddress, nPort, TEST_WAIT_MS, kUDP), CLudTCPIPBase::RESULT_OK);
+    ASSERT_EQ(oSecond.ConnectPassive(strAddress, nPort, TEST_WAIT_MS, kUDP), CLudTCPIPBase::RESULT_OK);
     EXPECT_EQ(GetServerSocketRefCount(strAddress, nPort, kUDP), 2);
-    ASSERT_EQ(oFirst.Disconnect(WAIT_MS), CLudTCPIPBase::RESULT_OK);
+    ASSERT_EQ(oFirst.Disconnect(TEST_WAIT_MS), CLudTCPIPBase::RESULT_OK);
     EXPECT_EQ(oSecond.GetState(), CLudTCPIPBase::STATE_CONNECTED);
     uint16_t nSenderPort = 0;
     CRawSocket oSender = UdpSocket(strAddress, nSenderPort);
@@ -258,7 +261,7 @@ TEST(TCPIPServerSocket, TimedOutPassiveConnectLeavesTheNextClientQueued)
     CRawSocket oClient = CRawSocket::Connected(strAddress, nPort);
     ASSERT_TRUE(oClient.IsOpen());
     EXPECT_EQ(oConnection.GetState(), CLudTCPIPBase::STATE_DISCONNECTED);
-    ASSERT_EQ(oConnection.ConnectPassive(strAddress, nPort, WAIT_MS), CLudTCPIPBase::RESULT_OK);
+    ASSERT_EQ(oConnection.ConnectPassive(strAddress, nPort, TEST_WAIT_MS), CLudTCPIPBase::RESULT_OK);
     ASSERT_TRUE(oClient.SendAll("queued"));
     ASSERT_TRUE(oConnection.WaitForBytes(6));
     EXPECT_EQ(oConnection.Stream(), "queued");

@@ -25,8 +25,6 @@
 #include "ludtracesite.h"
 #include "tcpiptestpeer.h"
 
-using tcpiptest::CRawSocket;
-using tcpiptest::WaitUntil;
 using SLine = CLudMonitorClient::SLine;
 
 namespace
@@ -336,11 +334,26 @@ TEST_F(CTraceMonitor, ChannelListAndChannelNames)
     const int32_t nFirst = Registered(oFirst);
     const int32_t nSecond = Registered(oSecond);
     auto poClient = LoggedIn();
+    // Channels of connection threads may register meanwhile: the list holds
+    // every channel registered before and after it was asked for, and no other.
+    CLudMonitorTelegram::CIntTextPairs oBefore;
+    m_poServer->GetChannelList(oBefore);
     CLudMonitorTelegram::CIntTextPairs oChannels;
     ASSERT_TRUE(poClient->GetChannelList(oChannels));
-    CLudMonitorTelegram::CIntTextPairs oExpected;
-    m_poServer->GetChannelList(oExpected);
-    EXPECT_EQ(oChannels, oExpected);
+    CLudMonitorTelegram::CIntTextPairs oAfter;
+    m_poServer->GetChannelList(oAfter);
+    using CPairs = CLudMonitorTelegram::CIntTextPairs;
+    const auto Has = [](const CPairs& oList, const CPairs::value_type& oChannel) {
+        return std::find(oList.begin(), oList.end(), oChannel) != oList.end();
+    };
+    for (const auto& oChannel : oBefore)
+    {
+        EXPECT_TRUE(!Has(oAfter, oChannel) || Has(oChannels, oChannel)) << oChannel.first << " " << oChannel.second;
+    }
+    for (const auto& oChannel : oChannels)
+    {
+        EXPECT_TRUE(Has(oBefore, oChannel) || Has(oAfter, oChannel)) << oChannel.first << " " << oChannel.second;
+    }
     EXPECT_NE(std::find(oChannels.begin(), oChannels.end(), std::make_pair(nFirst, std::string("first/CMonA"))),
               oChannels.end());
     EXPECT_NE(std::find(oChannels.begin(), oChannels.end(), std::make_pair(nSecond, std::string("second/CMonB"))),
@@ -601,8 +614,12 @@ TEST_F(CTraceMonitor, AfterAMissedAcknowledgementLinesGoWithoutWaiting)
     EXPECT_EQ(LinesUntil(*poSilent, nId, " line " + std::to_string(kLines - 1)).size(), static_cast<size_t>(kLines));
     // Only the first line was waited for.
     EXPECT_EQ(poConnection->GetMissedAcks(), 1u);
-    // An acknowledgement makes the sender wait again, and miss again.
+    // An acknowledgement makes the sender wait again, and miss again. The
+    // reply to a later request shows that the server has taken the
+    // acknowledgement.
     ASSERT_TRUE(poSilent->Acknowledge());
+    std::string strInfo;
+    ASSERT_TRUE(poSilent->GetAppInfo(strInfo));
     oChannel.Trace(ERROR_, "again 1");
     oChannel.Trace(ERROR_, "again 2");
     EXPECT_EQ(LinesUntil(*poSilent, nId, " again 2").size(), 2u);

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "ludtime.h"
+#include "wirebytes.h"
 
 namespace
 {
@@ -210,8 +211,7 @@ void PutSpan(CLineWriter& oLine, const CLudTimeSpan& oSpan, bool bMicroseconds)
 
 int32_t ReadInt32(const uint8_t* p)
 {
-    const uint32_t nValue = uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-    return static_cast<int32_t>(nValue);
+    return static_cast<int32_t>(WireBytes::GetU32(p));
 }
 }  // namespace
 

@@ -308,21 +308,30 @@ void CCorvexClient::OnReceive(const char* pData, uint32_t nLength)
     }
 }
 
-int32_t CCorvexClient::Request(uint16_t nBase, const void* pPayload, size_t nLength,
-                               std::unique_ptr<CGatewayTelegram>& poConfirmation, const int32_t* pnWaitTime)
+int32_t CCorvexClient::RunRequest(uint16_t nWord, const void* pPayload, size_t nLength,
+                                  std::unique_ptr<CGatewayTelegram>& poConfirmation, const int32_t* pnWaitTime,
+                                  bool* pbArrived)
 {
     poConfirmation.reset();
-    if (nLength > CGatewayTelegram::MAX_PAYLOAD_SIZE)
+    if (pbArrived != nullptr)
+    {
+        *pbArrived = false;
+    }
+    if (nLength > CGatewayTelegram::MAX_PAYLOAD_SIZE || (pPayload == nullptr && nLength != 0))
     {
         return CORVEX_ERROR_INVALID_PARAMETER;
     }
     const uint16_t nNumber = TakeTelegramNumber();
-    CGatewayTelegram oRequest(CommandWord(nBase), static_cast<int16_t>(nNumber), pPayload, nLength);
+    const CGatewayTelegram oRequest(nWord, static_cast<int16_t>(nNumber), pPayload, nLength);
     CGatewayTelegram* poReceived = nullptr;
     int32_t nResult = SendAndWait(oRequest, &poReceived, pnWaitTime);
     poConfirmation.reset(poReceived);
     if (nResult == 0)
     {
+        if (pbArrived != nullptr)
+        {
+            *pbArrived = true;
+        }
         nResult = CheckConfirmation(*poConfirmation);
     }
     return nResult;

@@ -137,6 +137,17 @@ public:
     int32_t ReadDigital(uint32_t& nInputBits, uint32_t& nOutputBits);
     int32_t WriteDigital(uint32_t nOutputBits);
 
+    // The request pattern every command of every kind runs: a payload that no
+    // telegram can carry, or null data with a length, is refused with
+    // 0x920000 before a number is taken; then number, telegram, send, wait,
+    // CheckConfirmation. poConfirmation keeps whatever confirmation came back
+    // (also one with a bad check byte or a wrong command word); *pbArrived,
+    // when given, tells whether a sound confirmation of this request came,
+    // whatever its return byte says.
+    int32_t RunRequest(uint16_t nWord, const void* pPayload, size_t nLength,
+                       std::unique_ptr<CGatewayTelegram>& poConfirmation, const int32_t* pnWaitTime = nullptr,
+                       bool* pbArrived = nullptr);
+
     // The next telegram number (drops a stale confirmation stored under it).
     uint16_t TakeTelegramNumber();
     uint16_t GetTelegramCounter() const { return m_nTelegramCounter.load(); }
@@ -153,10 +164,12 @@ protected:
         return false;
     }
 
-    // The request pattern: number, telegram, send, wait, check. The
-    // confirmation is kept in *ppoConfirmation (owned by the caller) on success.
+    // RunRequest with the command base of this client's device type.
     int32_t Request(uint16_t nBase, const void* pPayload, size_t nLength,
-                    std::unique_ptr<CGatewayTelegram>& poConfirmation, const int32_t* pnWaitTime = nullptr);
+                    std::unique_ptr<CGatewayTelegram>& poConfirmation, const int32_t* pnWaitTime = nullptr)
+    {
+        return RunRequest(CommandWord(nBase), pPayload, nLength, poConfirmation, pnWaitTime);
+    }
     std::string GetAddressText() const { return m_oTCPIPConnection.GetIPAddress(); }
     // For a client that serves more than one device type; called in the
     // requesting thread between requests, never while one is under way.

@@ -26,26 +26,6 @@ void CCorvexClientCAN::SetName(const char* pszName)
     CCorvexClient::SetName(pszName);
 }
 
-int32_t CCorvexClientCAN::Command(uint16_t nWord, const void* pPayload, size_t nLength,
-                                  std::unique_ptr<CGatewayTelegram>& poConfirmation, const int32_t* pnWaitTime)
-{
-    poConfirmation.reset();
-    if (nLength > CGatewayTelegram::MAX_PAYLOAD_SIZE || (pPayload == nullptr && nLength != 0))
-    {
-        return CORVEX_ERROR_INVALID_PARAMETER;
-    }
-    const uint16_t nNumber = TakeTelegramNumber();
-    const CGatewayTelegram oRequest(nWord, static_cast<int16_t>(nNumber), pPayload, nLength);
-    CGatewayTelegram* poReceived = nullptr;
-    int32_t nResult = SendAndWait(oRequest, &poReceived, pnWaitTime);
-    poConfirmation.reset(poReceived);
-    if (nResult == 0)
-    {
-        nResult = CheckConfirmation(*poConfirmation);
-    }
-    return nResult;
-}
-
 int32_t CCorvexClientCAN::OpenAndConfigure(uint8_t bConfirmData, uint8_t bMonitor)
 {
     const int32_t nResult = Open();
@@ -79,35 +59,31 @@ int32_t CCorvexClientCAN::WriteRequest(bool bWait, uint32_t nIdentifier, const v
     {
         strPayload.append(static_cast<const char*>(pData), nLength);
     }
-    const uint16_t nNumber = TakeTelegramNumber();
-    const CGatewayTelegram oRequest(CAN_WRITE, static_cast<int16_t>(nNumber), strPayload.data(), strPayload.size());
-
     if (bWait)
     {
-        CGatewayTelegram* poReceived = nullptr;
-        int32_t nResult = SendAndWait(oRequest, &poReceived, nullptr);
-        std::unique_ptr<CGatewayTelegram> poConfirmation(poReceived);
+        std::unique_ptr<CGatewayTelegram> poConfirmation;
+        bool bArrived = false;
+        const int32_t nResult =
+            RunRequest(CAN_WRITE, strPayload.data(), strPayload.size(), poConfirmation, nullptr, &bArrived);
         // Only a sound confirmation of this request is read: one with a wrong
         // check byte or command word carries no time stamp worth believing.
-        if (nResult == 0)
+        if (bArrived && poConfirmation->GetPayload().size() > 8)
         {
             const std::string& strReply = poConfirmation->GetPayload();
-            if (strReply.size() > 8)
+            if (pnSeconds != nullptr)
             {
-                if (pnSeconds != nullptr)
-                {
-                    *pnSeconds = static_cast<int32_t>(GetU32(strReply, 1));
-                }
-                if (pnMicroseconds != nullptr)
-                {
-                    *pnMicroseconds = static_cast<int32_t>(GetU32(strReply, 5));
-                }
+                *pnSeconds = static_cast<int32_t>(GetU32(strReply, 1));
             }
-            nResult = CheckConfirmation(*poConfirmation);
+            if (pnMicroseconds != nullptr)
+            {
+                *pnMicroseconds = static_cast<int32_t>(GetU32(strReply, 5));
+            }
         }
         return nResult;
     }
 
+    const uint16_t nNumber = TakeTelegramNumber();
+    const CGatewayTelegram oRequest(CAN_WRITE, static_cast<int16_t>(nNumber), strPayload.data(), strPayload.size());
     const int32_t nResult = SendTelegram(oRequest);
     if (pnSeconds != nullptr || pnMicroseconds != nullptr)
     {
@@ -159,7 +135,7 @@ int32_t CCorvexClientCAN::SetConfig(uint8_t bConfirmData, uint8_t bMonitor)
               "SET_CONFIG requested to " << GetAddressText() << ", ConfirmData=" << unsigned(aPayload[0])
                                          << ", Monitor=" << unsigned(aPayload[1]));
     std::unique_ptr<CGatewayTelegram> poConfirmation;
-    const int32_t nResult = Command(CAN_SET_CONFIG, aPayload, sizeof(aPayload), poConfirmation);
+    const int32_t nResult = RunRequest(CAN_SET_CONFIG, aPayload, sizeof(aPayload), poConfirmation);
     if (nResult == 0)
     {
         m_bConfirmData.store(aPayload[0]);
@@ -171,7 +147,7 @@ int32_t CCorvexClientCAN::GetConfig(uint8_t& bConfirmData, uint8_t& bMonitor)
 {
     LUD_TRACE(m_oTrace, CLudTrace::INFO, "GET_CONFIG requested to " << GetAddressText());
     std::unique_ptr<CGatewayTelegram> poConfirmation;
-    const int32_t nResult = Command(CAN_GET_CONFIG, nullptr, 0, poConfirmation);
+    const int32_t nResult = RunRequest(CAN_GET_CONFIG, nullptr, 0, poConfirmation);
     if (nResult == 0 && poConfirmation->GetPayload().size() > 2)
     {
         const std::string& strReply = poConfirmation->GetPayload();
@@ -196,14 +172,14 @@ int32_t CCorvexClientCAN::SetFilter(const CCANFilterEntry* paFilter)
         PutU32(aPayload + 8 * i + 4, paFilter[i].m_nSecond);
     }
     std::unique_ptr<CGatewayTelegram> poConfirmation;
-    return Command(CAN_SET_FILTER, aPayload, sizeof(aPayload), poConfirmation);
+    return RunRequest(CAN_SET_FILTER, aPayload, sizeof(aPayload), poConfirmation);
 }
 
 int32_t CCorvexClientCAN::GetFilter(CCANFilterEntry* paFilter)
 {
     LUD_TRACE(m_oTrace, CLudTrace::INFO, "GET_FILTER requested to " << GetAddressText());
     std::unique_ptr<CGatewayTelegram> poConfirmation;
-    const int32_t nResult = Command(CAN_GET_FILTER, nullptr, 0, poConfirmation);
+    const int32_t nResult = RunRequest(CAN_GET_FILTER, nullptr, 0, poConfirmation);
     if (nResult == 0 && paFilter != nullptr &&
         poConfirmation->GetPayload().size() > static_cast<size_t>(CCANFilterEntry::WIRE_SIZE))
     {
@@ -232,7 +208,7 @@ int32_t CCorvexClientCAN::SetGlobals(uint32_t nBaudrate, uint8_t nMode, uint8_t 
                                           << ", HighSpeed=" << unsigned(aPayload[6])
                                           << ", TimestampOn=" << unsigned(aPayload[7]));
     std::unique_ptr<CGatewayTelegram> poConfirmation;
-    return Command(CAN_SET_GLOBALS, aPayload, sizeof(aPayload), poConfirmation);
+    return RunRequest(CAN_SET_GLOBALS, aPayload, sizeof(aPayload), poConfirmation);
 }
 
 int32_t CCorvexClientCAN::GetGlobals(uint32_t& nBaudrate, uint8_t& nMode, uint8_t& bTerminated, uint8_t& bHighSpeed,
@@ -240,7 +216,7 @@ int32_t CCorvexClientCAN::GetGlobals(uint32_t& nBaudrate, uint8_t& nMode, uint8_
 {
     LUD_TRACE(m_oTrace, CLudTrace::INFO, "GET_GLOBALS requested to " << GetAddressText());
     std::unique_ptr<CGatewayTelegram> poConfirmation;
-    const int32_t nResult = Command(CAN_GET_GLOBALS, nullptr, 0, poConfirmation);
+    const int32_t nResult = RunRequest(CAN_GET_GLOBALS, nullptr, 0, poConfirmation);
     if (nResult == 0 && poConfirmation->GetPayload().size() > 5)
     {
         const std::string& strReply = poConfirmation->GetPayload();
@@ -276,14 +252,14 @@ int32_t CCorvexClientCAN::SetTime(const timeval& oTime)
     PutU32(aPayload, static_cast<uint32_t>(nSeconds));
     PutU32(aPayload + 4, static_cast<uint32_t>(nMicroseconds));
     std::unique_ptr<CGatewayTelegram> poConfirmation;
-    return Command(CAN_SET_TIME, aPayload, sizeof(aPayload), poConfirmation);
+    return RunRequest(CAN_SET_TIME, aPayload, sizeof(aPayload), poConfirmation);
 }
 
 int32_t CCorvexClientCAN::GetTime(uint8_t& bFlag, timeval& oTime)
 {
     LUD_TRACE(m_oTrace, CLudTrace::INFO, "GET_TIME requested to " << GetAddressText());
     std::unique_ptr<CGatewayTelegram> poConfirmation;
-    const int32_t nResult = Command(CAN_GET_TIME, nullptr, 0, poConfirmation);
+    const int32_t nResult = RunRequest(CAN_GET_TIME, nullptr, 0, poConfirmation);
     if (nResult == 0 && poConfirmation->GetPayload().size() > 9)
     {
         const std::string& strReply = poConfirmation->GetPayload();
@@ -301,7 +277,7 @@ int32_t CCorvexClientCAN::SetAlive(uint32_t nAliveTime)
     uint8_t aPayload[4];
     PutU32(aPayload, nAliveTime);
     std::unique_ptr<CGatewayTelegram> poConfirmation;
-    return Command(CAN_SET_ALIVE, aPayload, sizeof(aPayload), poConfirmation);
+    return RunRequest(CAN_SET_ALIVE, aPayload, sizeof(aPayload), poConfirmation);
 }
 
 int32_t CCorvexClientCAN::GetPowerStatus(uint8_t nSupplyCapacity, uint8_t& nSupplyCount, uint8_t nRelayCapacity,
@@ -312,7 +288,7 @@ int32_t CCorvexClientCAN::GetPowerStatus(uint8_t nSupplyCapacity, uint8_t& nSupp
 {
     LUD_TRACE(m_oTrace, CLudTrace::INFO, "GET_POWERSTATUS requested to " << GetAddressText());
     std::unique_ptr<CGatewayTelegram> poConfirmation;
-    const int32_t nResult = Command(CAN_GET_POWERSTATUS, nullptr, 0, poConfirmation);
+    const int32_t nResult = RunRequest(CAN_GET_POWERSTATUS, nullptr, 0, poConfirmation);
     if (nResult != 0 || poConfirmation->GetPayload().size() <= 12)
     {
         return nResult;
@@ -372,7 +348,7 @@ int32_t CCorvexClientCAN::SetPowerRelay(uint8_t nValue)
     LUD_TRACE(m_oTrace, CLudTrace::INFO,
               "SET_POWERRELAIS requested to " << GetAddressText() << ", cData=" << unsigned(cData));
     std::unique_ptr<CGatewayTelegram> poConfirmation;
-    return Command(CAN_SET_POWERRELAIS, &cData, 1, poConfirmation);
+    return RunRequest(CAN_SET_POWERRELAIS, &cData, 1, poConfirmation);
 }
 
 int32_t CCorvexClientCAN::SetPowerActiveSupplies(uint32_t nBitmask)
@@ -382,7 +358,7 @@ int32_t CCorvexClientCAN::SetPowerActiveSupplies(uint32_t nBitmask)
     uint8_t aPayload[4];
     PutU32(aPayload, nBitmask);
     std::unique_ptr<CGatewayTelegram> poConfirmation;
-    return Command(CAN_SET_POWERACTIVESUPPLIES, aPayload, sizeof(aPayload), poConfirmation);
+    return RunRequest(CAN_SET_POWERACTIVESUPPLIES, aPayload, sizeof(aPayload), poConfirmation);
 }
 
 int32_t CCorvexClientCAN::SetTarpaPI(uint8_t nInterval, uint16_t nIDStart, uint16_t nIDEnd)
@@ -395,14 +371,14 @@ int32_t CCorvexClientCAN::SetTarpaPI(uint8_t nInterval, uint16_t nIDStart, uint1
     PutU16(aPayload + 1, nIDStart);
     PutU16(aPayload + 3, nIDEnd);
     std::unique_ptr<CGatewayTelegram> poConfirmation;
-    return Command(CAN_SET_TARPA_PI, aPayload, sizeof(aPayload), poConfirmation);
+    return RunRequest(CAN_SET_TARPA_PI, aPayload, sizeof(aPayload), poConfirmation);
 }
 
 int32_t CCorvexClientCAN::GetTarpaPI(uint8_t& nInterval, uint16_t& nIDStart, uint16_t& nIDEnd)
 {
     LUD_TRACE(m_oTrace, CLudTrace::INFO, "GET_TARPA_PI requested to " << GetAddressText());
     std::unique_ptr<CGatewayTelegram> poConfirmation;
-    const int32_t nResult = Command(CAN_GET_TARPA_PI, nullptr, 0, poConfirmation);
+    const int32_t nResult = RunRequest(CAN_GET_TARPA_PI, nullptr, 0, poConfirmation);
     if (nResult == 0 && poConfirmation->GetPayload().size() > 5)
     {
         const std::string& strReply = poConfirmation->GetPayload();

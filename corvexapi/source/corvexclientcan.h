@@ -195,10 +195,6 @@ protected:
         return false;
     }
 
-    // The request pattern with a fixed command word.
-    int32_t Command(uint16_t nWord, const void* pPayload, size_t nLength,
-                    std::unique_ptr<CGatewayTelegram>& poConfirmation, const int32_t* pnWaitTime = nullptr);
-
     CClassTrace m_oTrace;
 
 private:

@@ -53,14 +53,14 @@ int32_t CCorvexClientCAN::SetCANopenConfig(uint8_t nMode)
     LUD_TRACE(m_oTrace, CLudTrace::INFO,
               "CANOPEN_SET_CONFIG requested to " << GetAddressText() << ", CANOpenModus=" << unsigned(nMode));
     std::unique_ptr<CGatewayTelegram> poConfirmation;
-    return Command(CANOPEN_SET_CONFIG, &nMode, 1, poConfirmation);
+    return RunRequest(CANOPEN_SET_CONFIG, &nMode, 1, poConfirmation);
 }
 
 int32_t CCorvexClientCAN::GetCANopenConfig(uint8_t& nMode)
 {
     LUD_TRACE(m_oTrace, CLudTrace::INFO, "CANOPEN_GET_CONFIG requested to " << GetAddressText());
     std::unique_ptr<CGatewayTelegram> poConfirmation;
-    const int32_t nResult = Command(CANOPEN_GET_CONFIG, nullptr, 0, poConfirmation);
+    const int32_t nResult = RunRequest(CANOPEN_GET_CONFIG, nullptr, 0, poConfirmation);
     if (nResult == 0)
     {
         const std::string& strReply = poConfirmation->GetPayload();
@@ -76,7 +76,7 @@ int32_t CCorvexClientCAN::SetSYNCMode(uint16_t nPeriodTime)
     uint8_t aPayload[2];
     PutU16(aPayload, nPeriodTime);
     std::unique_ptr<CGatewayTelegram> poConfirmation;
-    return Command(CANOPEN_SYNC_MODE, aPayload, sizeof(aPayload), poConfirmation);
+    return RunRequest(CANOPEN_SYNC_MODE, aPayload, sizeof(aPayload), poConfirmation);
 }
 
 int32_t CCorvexClientCAN::SendNMT(uint8_t NodeID, uint8_t nNMTTyp)
@@ -86,14 +86,14 @@ int32_t CCorvexClientCAN::SendNMT(uint8_t NodeID, uint8_t nNMTTyp)
                                           << ", NMTTyp=" << unsigned(nNMTTyp));
     const uint8_t aPayload[2] = {NodeID, nNMTTyp};
     std::unique_ptr<CGatewayTelegram> poConfirmation;
-    return Command(CANOPEN_NMT, aPayload, sizeof(aPayload), poConfirmation);
+    return RunRequest(CANOPEN_NMT, aPayload, sizeof(aPayload), poConfirmation);
 }
 
 int32_t CCorvexClientCAN::SendSYNC()
 {
     LUD_TRACE(m_oTrace, CLudTrace::INFO, "CANOPEN_SYNC requested to " << GetAddressText());
     std::unique_ptr<CGatewayTelegram> poConfirmation;
-    return Command(CANOPEN_SYNC, nullptr, 0, poConfirmation);
+    return RunRequest(CANOPEN_SYNC, nullptr, 0, poConfirmation);
 }
 
 int32_t CCorvexClientCAN::SendTIME(uint16_t nDay, uint32_t nMs)
@@ -104,7 +104,7 @@ int32_t CCorvexClientCAN::SendTIME(uint16_t nDay, uint32_t nMs)
     PutU16(aPayload, nDay);
     PutU32(aPayload + 2, nMs);
     std::unique_ptr<CGatewayTelegram> poConfirmation;
-    return Command(CANOPEN_TIME, aPayload, sizeof(aPayload), poConfirmation);
+    return RunRequest(CANOPEN_TIME, aPayload, sizeof(aPayload), poConfirmation);
 }
 
 int32_t CCorvexClientCAN::SendPDO(uint8_t NodeID, uint8_t PDOTyp, uint8_t nLength, const uint8_t* pData)
@@ -124,7 +124,7 @@ int32_t CCorvexClientCAN::SendPDO(uint8_t NodeID, uint8_t PDOTyp, uint8_t nLengt
         std::memcpy(aPayload + 2, pData, nLength);
     }
     std::unique_ptr<CGatewayTelegram> poConfirmation;
-    return Command(CANOPEN_PDO, aPayload, 2u + nLength, poConfirmation);
+    return RunRequest(CANOPEN_PDO, aPayload, 2u + nLength, poConfirmation);
 }
 
 int32_t CCorvexClientCAN::SDORead(uint8_t NodeID, uint16_t nIndex, uint8_t nSubindex, uint16_t nTimeout,
@@ -138,7 +138,7 @@ int32_t CCorvexClientCAN::SDORead(uint8_t NodeID, uint16_t nIndex, uint8_t nSubi
     PutSDOHead(aPayload, NodeID, nIndex, nSubindex, nTimeout);
     const int32_t nWait = 2 * static_cast<int32_t>(nTimeout);
     std::unique_ptr<CGatewayTelegram> poConfirmation;
-    const int32_t nResult = Command(CANOPEN_SDO_READ, aPayload, sizeof(aPayload), poConfirmation, &nWait);
+    const int32_t nResult = RunRequest(CANOPEN_SDO_READ, aPayload, sizeof(aPayload), poConfirmation, &nWait);
     if (nResult == 0)
     {
         ReadSDOValue(poConfirmation->GetPayload(), SDOReadType, SDOReadData);
@@ -163,7 +163,7 @@ int32_t CCorvexClientCAN::SDOWrite(uint8_t NodeID, uint8_t nSDOWriteTyp, uint16_
     PutU32(aPayload + 7, nSDOWriteData);
     const int32_t nWait = 2 * static_cast<int32_t>(nTimeout);
     std::unique_ptr<CGatewayTelegram> poConfirmation;
-    const int32_t nResult = Command(CANOPEN_SDO_WRITE, aPayload, sizeof(aPayload), poConfirmation, &nWait);
+    const int32_t nResult = RunRequest(CANOPEN_SDO_WRITE, aPayload, sizeof(aPayload), poConfirmation, &nWait);
     if (nResult == 0)
     {
         ReadSDOValue(poConfirmation->GetPayload(), SDOReadType, SDOReadData);
@@ -183,7 +183,7 @@ int32_t CCorvexClientCAN::SDOReadBlock(uint8_t NodeID, uint16_t nIndex, uint8_t 
     PutSDOHead(aPayload, NodeID, nIndex, nSubindex, nTimeout);
     const int32_t nWait = 2 * static_cast<int32_t>(nTimeout);
     std::unique_ptr<CGatewayTelegram> poConfirmation;
-    const int32_t nResult = Command(CANOPEN_SDO_READ_BLOCK, aPayload, sizeof(aPayload), poConfirmation, &nWait);
+    const int32_t nResult = RunRequest(CANOPEN_SDO_READ_BLOCK, aPayload, sizeof(aPayload), poConfirmation, &nWait);
     if (nResult == 0 && poConfirmation->GetPayload().size() > 1)
     {
         const std::string& strReply = poConfirmation->GetPayload();
@@ -220,7 +220,7 @@ int32_t CCorvexClientCAN::SDOWriteBlock(uint8_t NodeID, uint16_t nIndex, uint8_t
     const int32_t nWait = 2 * static_cast<int32_t>(nTimeout);
     std::unique_ptr<CGatewayTelegram> poConfirmation;
     const int32_t nResult =
-        Command(CANOPEN_SDO_WRITE_BLOCK, strPayload.data(), strPayload.size(), poConfirmation, &nWait);
+        RunRequest(CANOPEN_SDO_WRITE_BLOCK, strPayload.data(), strPayload.size(), poConfirmation, &nWait);
     if (nResult == 0)
     {
         ReadSDOValue(poConfirmation->GetPayload(), SDOReadType, SDOReadData);

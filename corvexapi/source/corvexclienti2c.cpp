@@ -7,6 +7,7 @@
 
 #include "corvexexchange.h"
 #include "ludtracesite.h"
+#include "wirebytes.h"
 
 CCorvexClientI2C::CCorvexClientI2C(int32_t nTimeout) : CCorvexClient(DEVICE_I2C, nTimeout) {}
 
@@ -111,7 +112,7 @@ int32_t CCorvexClientI2C::SetGlobals(uint32_t nBaudrate)
     }
     LUD_TRACE(m_oTrace, CLudTrace::INFO, "SET GLOBALS requested to " << GetAddressText() << ",Baudrate=" << nBaudrate);
     std::string strPayload;
-    CCorvexExchange::AppendUInt32(strPayload, nBaudrate);
+    WireBytes::AppendU32(strPayload, nBaudrate);
     return Simple(CMD_SET_GLOBALS, strPayload);
 }
 
@@ -134,8 +135,8 @@ int32_t CCorvexClientI2C::Read(uint16_t nSlaveAddress, uint8_t* pBuffer, uint16_
               "READ requested to " << GetAddressText() << ",slave address=0x" << std::hex << nSlaveAddress
                                    << LUD_FILE_LINE);
     std::string strPayload;
-    CCorvexExchange::AppendUInt16(strPayload, nSlaveAddress);
-    CCorvexExchange::AppendUInt16(strPayload, nLength);
+    WireBytes::AppendU16(strPayload, nSlaveAddress);
+    WireBytes::AppendU16(strPayload, nLength);
     CCorvexExchange oExchange;
     const int32_t nResult = oExchange.Run(*this, CMD_READ, strPayload);
     nCount = static_cast<uint16_t>(oExchange.CopyReply(1, pBuffer, nLength));
@@ -147,8 +148,12 @@ int32_t CCorvexClientI2C::Write(uint16_t nSlaveAddress, const uint8_t* pData, ui
     LUD_TRACE(m_oTrace, CLudTrace::DEBUG,
               "WRITE requested to " << GetAddressText() << ",slave address=0x" << std::hex << nSlaveAddress
                                     << LUD_FILE_LINE);
+    if (pData == nullptr && nLength != 0)
+    {
+        return CORVEX_ERROR_INVALID_PARAMETER;
+    }
     std::string strPayload;
-    CCorvexExchange::AppendUInt16(strPayload, nSlaveAddress);
+    WireBytes::AppendU16(strPayload, nSlaveAddress);
     if (pData != nullptr)
     {
         strPayload.append(reinterpret_cast<const char*>(pData), nLength);
@@ -170,9 +175,9 @@ int32_t CCorvexClientI2C::ReadEEPROM(uint16_t nChipAddress, uint32_t nMemoryAddr
               "READ EEPROM requested to " << GetAddressText() << ",chip address=" << nChipAddress
                                           << ",slave address=0x" << std::hex << nSlave << LUD_FILE_LINE);
     std::string strPayload;
-    CCorvexExchange::AppendUInt16(strPayload, nSlave);
+    WireBytes::AppendU16(strPayload, nSlave);
     AppendEEPROMAddress(strPayload, nMemoryAddress, nChipType);
-    CCorvexExchange::AppendUInt16(strPayload, nLength);
+    WireBytes::AppendU16(strPayload, nLength);
     CCorvexExchange oExchange;
     const int32_t nResult = oExchange.Run(*this, CMD_READ_EEPROM, strPayload);
     if (oExchange.HasArrived())
@@ -193,8 +198,12 @@ int32_t CCorvexClientI2C::WriteEEPROM(uint16_t nChipAddress, uint32_t nMemoryAdd
     LUD_TRACE(m_oTrace, CLudTrace::DEBUG,
               "WRITE EEPROM requested to " << GetAddressText() << ",chip address=" << nChipAddress
                                            << ",slave address=0x" << std::hex << nSlave << LUD_FILE_LINE);
+    if (pData == nullptr && nLength != 0)
+    {
+        return CORVEX_ERROR_INVALID_PARAMETER;
+    }
     std::string strPayload;
-    CCorvexExchange::AppendUInt16(strPayload, nSlave);
+    WireBytes::AppendU16(strPayload, nSlave);
     AppendEEPROMAddress(strPayload, nMemoryAddress, nChipType);
     if (pData != nullptr)
     {
@@ -210,9 +219,13 @@ int32_t CCorvexClientI2C::WriteEEPROMEx(uint16_t nChipAddress, uint32_t nMemoryA
     LUD_TRACE(m_oTrace, CLudTrace::DEBUG,
               "WRITE EEPROM requested to " << GetAddressText() << ",chip address=" << nChipAddress
                                            << ",slave address=0x" << std::hex << nSlave << LUD_FILE_LINE);
+    if (pData == nullptr && nLength != 0)
+    {
+        return CORVEX_ERROR_INVALID_PARAMETER;
+    }
     std::string strPayload;
-    CCorvexExchange::AppendUInt16(strPayload, nSlave);
-    CCorvexExchange::AppendUInt16(strPayload, nValue);
+    WireBytes::AppendU16(strPayload, nSlave);
+    WireBytes::AppendU16(strPayload, nValue);
     AppendEEPROMAddress(strPayload, nMemoryAddress, nChipType);
     if (pData != nullptr)
     {
@@ -269,7 +282,7 @@ int32_t CCorvexClientI2C::Sequence(const uint8_t* pSequence, uint32_t nLength, u
     }
     std::string strPayload;
     strPayload.reserve(2 + nSequence);
-    CCorvexExchange::AppendUInt16(strPayload, nReadLength);
+    WireBytes::AppendU16(strPayload, nReadLength);
     strPayload.append(reinterpret_cast<const char*>(pSequence), nSequence);
     CCorvexExchange oExchange;
     const int32_t nResult = oExchange.Run(*this, CMD_SEQUENCE, strPayload);
@@ -295,8 +308,8 @@ int32_t CCorvexClientI2C::SequenceItems(const CSequenceItem* pItems, size_t nIte
     for (size_t i = 0; i < nItems; ++i)
     {
         const CSequenceItem& oItem = pItems[i];
-        CCorvexExchange::AppendUInt16(strSequence, oItem.m_nSlaveAddress);
-        CCorvexExchange::AppendUInt16(strSequence, oItem.m_nCount);
+        WireBytes::AppendU16(strSequence, oItem.m_nSlaveAddress);
+        WireBytes::AppendU16(strSequence, oItem.m_nCount);
         if ((oItem.m_nSlaveAddress & 1) == 0)
         {
             if (oItem.m_pData == nullptr && oItem.m_nCount > 0)

@@ -7,6 +7,7 @@
 
 #include "corvexexchange.h"
 #include "ludtracesite.h"
+#include "wirebytes.h"
 
 namespace
 {
@@ -77,7 +78,7 @@ int32_t CCorvexClientRenesas::ReadPage(uint16_t nPageAddress, uint8_t* pBuffer, 
               "RENESAS READ requested to " << GetAddressText() << ",page address=0x" << std::hex << nPageAddress
                                            << LUD_FILE_LINE);
     std::string strPayload;
-    CCorvexExchange::AppendUInt16(strPayload, nPageAddress);
+    WireBytes::AppendU16(strPayload, nPageAddress);
     CCorvexExchange oExchange;
     const int32_t nResult = oExchange.Run(*this, CMD_READ_PAGE, strPayload);
     nCount = static_cast<uint32_t>(oExchange.CopyReply(1, pBuffer, nBufferSize));
@@ -97,7 +98,7 @@ int32_t CCorvexClientRenesas::WritePage(uint16_t nPageAddress, const uint8_t* pD
                                              << LUD_FILE_LINE);
     std::string strPayload;
     strPayload.reserve(2 + PAGE_SIZE);
-    CCorvexExchange::AppendUInt16(strPayload, nPageAddress);
+    WireBytes::AppendU16(strPayload, nPageAddress);
     const size_t nData = pData != nullptr ? std::min<size_t>(nLength, PAGE_SIZE) : 0;
     strPayload.append(reinterpret_cast<const char*>(pData), nData);
     strPayload.resize(2 + PAGE_SIZE, '\0');
@@ -126,8 +127,8 @@ int32_t CCorvexClientRenesas::VerifyCheck(uint16_t nStartAddress, uint16_t nEndA
                                                    << nStartAddress << ",end address=0x" << nEndAddress
                                                    << LUD_FILE_LINE);
     std::string strPayload;
-    CCorvexExchange::AppendUInt16(strPayload, nStartAddress);
-    CCorvexExchange::AppendUInt16(strPayload, nEndAddress);
+    WireBytes::AppendU16(strPayload, nStartAddress);
+    WireBytes::AppendU16(strPayload, nEndAddress);
     CCorvexExchange oExchange;
     const int32_t nResult = oExchange.Run(*this, CMD_VERIFY_CHECK, strPayload);
     if (oExchange.HasArrived())
@@ -141,6 +142,6 @@ int32_t CCorvexClientRenesas::BlockErase(uint16_t nBlock)
 {
     LUD_TRACE(m_oTrace, CLudTrace::INFO, "RENESAS BLOCK ERASE requested to " << GetAddressText());
     std::string strPayload;
-    CCorvexExchange::AppendUInt16(strPayload, nBlock);
+    WireBytes::AppendU16(strPayload, nBlock);
     return Simple(CMD_BLOCK_ERASE, strPayload);
 }

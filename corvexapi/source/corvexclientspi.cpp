@@ -6,6 +6,7 @@
 
 #include "corvexexchange.h"
 #include "ludtracesite.h"
+#include "wirebytes.h"
 
 CCorvexClientSPI::CCorvexClientSPI(int32_t nTimeout) : CCorvexClient(DEVICE_SPI, nTimeout) {}
 
@@ -34,7 +35,7 @@ int32_t CCorvexClientSPI::SetGlobals(uint32_t nBaudrate, uint8_t nSignalLevel, u
                                           << ", AuXVoltage=" << unsigned(nAuxVoltage) << ", ClockMode="
                                           << unsigned(nClockMode) << ", Baudrate=" << nBaudrate);
     std::string strPayload;
-    CCorvexExchange::AppendUInt32(strPayload, nBaudrate);
+    WireBytes::AppendU32(strPayload, nBaudrate);
     strPayload.push_back(static_cast<char>(nSignalLevel));
     strPayload.push_back(static_cast<char>(nAuxVoltage));
     strPayload.push_back(static_cast<char>(nClockMode));

@@ -4,28 +4,12 @@
 #include <algorithm>
 #include <cstring>
 
-#include "corvexerror.h"
 
 int32_t CCorvexExchange::Run(CCorvexClient& oClient, uint16_t nBase, const void* pPayload, size_t nLength,
                              const int32_t* pnWaitTime)
 {
-    m_poConfirmation.reset();
-    m_bArrived = false;
-    if (nLength > CGatewayTelegram::MAX_PAYLOAD_SIZE)
-    {
-        m_nResult = CORVEX_ERROR_INVALID_PARAMETER;
-        return m_nResult;
-    }
-    const uint16_t nNumber = oClient.TakeTelegramNumber();
-    const CGatewayTelegram oRequest(oClient.CommandWord(nBase), static_cast<int16_t>(nNumber), pPayload, nLength);
-    CGatewayTelegram* poReceived = nullptr;
-    m_nResult = oClient.SendAndWait(oRequest, &poReceived, pnWaitTime);
-    m_poConfirmation.reset(poReceived);
-    if (m_nResult == 0)
-    {
-        m_bArrived = true;
-        m_nResult = oClient.CheckConfirmation(*m_poConfirmation);
-    }
+    m_nResult = oClient.RunRequest(oClient.CommandWord(nBase), pPayload, nLength, m_poConfirmation, pnWaitTime,
+                                   &m_bArrived);
     return m_nResult;
 }
 
@@ -48,36 +32,4 @@ size_t CCorvexExchange::CopyReply(size_t nOffset, void* pBuffer, size_t nMax) co
         std::memcpy(pBuffer, strPayload.data() + nOffset, nCount);
     }
     return nCount;
-}
-
-uint16_t CCorvexExchange::GetUInt16(size_t nOffset) const
-{
-    const std::string& strPayload = GetPayload();
-    return static_cast<uint16_t>(static_cast<uint8_t>(strPayload.at(nOffset)) |
-                                 (static_cast<uint8_t>(strPayload.at(nOffset + 1)) << 8));
-}
-
-uint32_t CCorvexExchange::GetUInt32(size_t nOffset) const
-{
-    const std::string& strPayload = GetPayload();
-    uint32_t nValue = 0;
-    for (size_t i = 0; i < 4; ++i)
-    {
-        nValue |= uint32_t(static_cast<uint8_t>(strPayload.at(nOffset + i))) << (8 * i);
-    }
-    return nValue;
-}
-
-void CCorvexExchange::AppendUInt16(std::string& strOut, uint16_t nValue)
-{
-    strOut.push_back(static_cast<char>(nValue & 0xFF));
-    strOut.push_back(static_cast<char>(nValue >> 8));
-}
-
-void CCorvexExchange::AppendUInt32(std::string& strOut, uint32_t nValue)
-{
-    for (int i = 0; i < 4; ++i)
-    {
-        strOut.push_back(static_cast<char>((nValue >> (8 * i)) & 0xFF));
-    }
 }

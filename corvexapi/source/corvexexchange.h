@@ -4,9 +4,9 @@
 //
 // Notes:
 // - Several commands read their reply "whenever a confirmation arrived",
-//   also when its return byte reports an error. The base's request pattern
-//   folds the transport result and the return byte into one code, so the
-//   kinds run the pattern here and keep the two apart (m_bArrived).
+//   also when its return byte reports an error. The result code folds the
+//   transport result and the return byte into one, so the base's request
+//   pattern also tells whether a confirmation arrived (m_bArrived).
 // - Every reader is measured against the payload that came: a short or
 //   empty reply yields fewer bytes (or none), never bytes beyond it.
 #pragma once
@@ -18,6 +18,7 @@
 
 #include "corvexclient.h"
 #include "gatewaytelegram.h"
+#include "wirebytes.h"
 
 class CCorvexExchange
 {
@@ -26,9 +27,8 @@ public:
     CCorvexExchange(const CCorvexExchange&) = delete;
     CCorvexExchange& operator=(const CCorvexExchange&) = delete;
 
-    // Numbers, sends and waits for the request (base nBase of oClient's
-    // device type) and checks its confirmation. A payload that no telegram
-    // can carry is refused with 0x920000 before a number is taken.
+    // The base's request pattern (RunRequest) with base nBase of oClient's
+    // device type.
     int32_t Run(CCorvexClient& oClient, uint16_t nBase, const void* pPayload, size_t nLength,
                 const int32_t* pnWaitTime = nullptr);
     int32_t Run(CCorvexClient& oClient, uint16_t nBase, const std::string& strPayload)
@@ -48,12 +48,8 @@ public:
     // returns how many; 0 when the payload ends at or before nOffset.
     size_t CopyReply(size_t nOffset, void* pBuffer, size_t nMax) const;
     // Little-endian values at nOffset; the caller checked the payload's size.
-    uint16_t GetUInt16(size_t nOffset) const;
-    uint32_t GetUInt32(size_t nOffset) const;
-
-    // Request building, little-endian.
-    static void AppendUInt16(std::string& strOut, uint16_t nValue);
-    static void AppendUInt32(std::string& strOut, uint32_t nValue);
+    uint16_t GetUInt16(size_t nOffset) const { return WireBytes::GetU16(GetPayload(), nOffset); }
+    uint32_t GetUInt32(size_t nOffset) const { return WireBytes::GetU32(GetPayload(), nOffset); }
 
 private:
     int32_t m_nResult = 0;

@@ -3,22 +3,10 @@
 
 #include <cstring>
 
-// Notes: fields are read and written byte by byte so that the code is the
-// same on any host byte order and never makes an unaligned access.
+#include "wirebytes.h"
 
-namespace
-{
-uint16_t ReadU16(const uint8_t* p)
-{
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-
-void WriteU16(uint8_t* p, uint16_t n)
-{
-    p[0] = static_cast<uint8_t>(n & 0xFF);
-    p[1] = static_cast<uint8_t>(n >> 8);
-}
-} // namespace
+using WireBytes::GetU16;
+using WireBytes::PutU16;
 
 CGatewayTelegram::CGatewayTelegram() = default;
 
@@ -67,9 +55,9 @@ bool CGatewayTelegram::Parse(const void* pFrame, size_t nFrameLength)
         return false;
     }
     const uint8_t* p = static_cast<const uint8_t*>(pFrame);
-    m_nLength = ReadU16(p);
-    m_nCommand = ReadU16(p + 2);
-    m_nNumber = static_cast<int16_t>(ReadU16(p + 4));
+    m_nLength = GetU16(p);
+    m_nCommand = GetU16(p + 2);
+    m_nNumber = static_cast<int16_t>(GetU16(p + 4));
     // assign reuses the buffer's capacity: no allocation per telegram once
     // the object has seen a payload of this size.
     m_strData.assign(reinterpret_cast<const char*>(p + HEADER_SIZE), nFrameLength - MIN_FRAME_SIZE);
@@ -87,9 +75,9 @@ bool CGatewayTelegram::Serialize(std::string& strFrame) const
     const size_t nPayload = m_strData.size();
     strFrame.resize(nPayload + MIN_FRAME_SIZE);
     uint8_t* p = reinterpret_cast<uint8_t*>(&strFrame[0]);
-    WriteU16(p, m_nLength);
-    WriteU16(p + 2, m_nCommand);
-    WriteU16(p + 4, static_cast<uint16_t>(m_nNumber));
+    PutU16(p, m_nLength);
+    PutU16(p + 2, m_nCommand);
+    PutU16(p + 4, static_cast<uint16_t>(m_nNumber));
     if (nPayload != 0)
     {
         std::memcpy(p + HEADER_SIZE, m_strData.data(), nPayload);

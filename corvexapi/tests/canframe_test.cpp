@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "canframe.h"
+#include "hexbytes.h"
 
 namespace
 {
@@ -26,15 +27,7 @@ constexpr int32_t kSeconds = 1797159907;
 // 01.07.2026 21:30:00 UTC, 02.07.2026 00:30:00 local.
 constexpr int32_t kSecondsNextDay = 1782941400;
 
-std::string Bytes(std::initializer_list<int> oValues)
-{
-    std::string strBytes;
-    for (const int n : oValues)
-    {
-        strBytes.push_back(static_cast<char>(n));
-    }
-    return strBytes;
-}
+using hexbytes::Bytes;
 
 std::string Stamp(int32_t nSeconds, int32_t nMicroseconds)
 {

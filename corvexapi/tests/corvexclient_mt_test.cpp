@@ -2,11 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
-#include "../../basekit/tests/pollwait.h"
 #include "corvexclient.h"
 #include "corvexsim.h"
+#include "gatewayfixture.h"
 
 namespace
 {
@@ -52,32 +53,16 @@ protected:
     void OnConnectionChanged(uint8_t bConnected) override { ++(bConnected != 0 ? m_nConnected : m_nDisconnected); }
 };
 
-template <class F>
-bool WaitUntil(F fnCondition, int nMilliseconds = 10000)
-{
-    return pollwait::WaitUntil(fnCondition, nMilliseconds);
-}
-
 // One sim and one connected client on an address of the test's own.
-class CClientFixture : public ::testing::Test
+class CClientFixture : public CGatewayFixture<CTestClient>
 {
 protected:
+    CClientFixture() : CGatewayFixture(CCorvexClient::DEVICE_CAN) {}
+
     void Connect(const char* pszAddress, int32_t nTimeout = 5000)
     {
-        ASSERT_EQ(m_oSim.Start(pszAddress, 0), 0);
-        m_poClient = std::make_unique<CTestClient>(CCorvexClient::DEVICE_CAN, nTimeout);
-        ASSERT_EQ(m_poClient->Connect(pszAddress, m_oSim.GetPort()), 0);
-        ASSERT_TRUE(m_oSim.WaitForConnectionCount(1, 10000));
+        CGatewayFixture::Connect(pszAddress, CCorvexClient::DEVICE_CAN, nTimeout);
     }
-    void TearDown() override
-    {
-        m_poClient.reset();
-        m_oSim.Stop();
-    }
-    uint16_t Word(uint8_t nBase) const { return m_oSim.GetCommandWord(nBase); }
-
-    CCorvexSim m_oSim{CCorvexClient::DEVICE_CAN};
-    std::unique_ptr<CTestClient> m_poClient;
 };
 }  // namespace
 
@@ -193,8 +178,8 @@ TEST_F(CClientFixture, FaultsGiveTheirResultCodes)
 
 TEST_F(CClientFixture, LateConfirmationIsNeverTakenForANewRequest)
 {
-    Connect("127.0.0.175", 500);
-    m_oSim.SetFault(Word(CCorvexClient::CMD_CLOSE), CCorvexSimFault::Delay(1000));
+    Connect("127.0.0.175", 1000);
+    m_oSim.SetFault(Word(CCorvexClient::CMD_CLOSE), CCorvexSimFault::Delay(2000));
     m_poClient->SetTelegramCounter(100);
     EXPECT_EQ(m_poClient->Close(), 0x40000);
     EXPECT_TRUE(WaitUntil([&] { return m_poClient->GetConfirmationCount() == 1; }));
@@ -207,18 +192,21 @@ TEST_F(CClientFixture, LateConfirmationIsNeverTakenForANewRequest)
 
 TEST_F(CClientFixture, LateConfirmationIsPurgedAfterTenTimeouts)
 {
-    Connect("127.0.0.185", 200);
-    m_oSim.SetFault(Word(CCorvexClient::CMD_CLOSE), CCorvexSimFault::Delay(400));
+    // One second: long enough to connect on a loaded machine.
+    Connect("127.0.0.185", 1000);
+    m_oSim.SetFault(Word(CCorvexClient::CMD_CLOSE), CCorvexSimFault::Delay(1500));
     EXPECT_EQ(m_poClient->Close(), 0x40000);
-    EXPECT_TRUE(WaitUntil([&] { return m_poClient->GetConfirmationCount() == 1; }));
+    ASSERT_TRUE(WaitUntil([&] { return m_poClient->GetConfirmationCount() == 1; }));
+    // Taken after the arrival: the confirmation is at least this old.
+    const auto tArrived = std::chrono::steady_clock::now();
     m_oSim.ClearFaults();
-    // A request soon after keeps it: it is younger than ten time-outs (2 s).
+    // A request soon after keeps it: it is younger than ten time-outs (10 s).
     EXPECT_EQ(m_poClient->WriteDigitalPatiently(1), 0);
     EXPECT_EQ(m_poClient->GetConfirmationCount(), 1u);
-    EXPECT_TRUE(WaitUntil([&] {
-        m_poClient->WriteDigitalPatiently(2);
-        return m_poClient->GetConfirmationCount() == 0;
-    }));
+    // Once it is older, the next request drops it.
+    ASSERT_TRUE(WaitUntil([&] { return std::chrono::steady_clock::now() - tArrived > std::chrono::seconds(10); }));
+    EXPECT_EQ(m_poClient->WriteDigitalPatiently(2), 0);
+    EXPECT_EQ(m_poClient->GetConfirmationCount(), 0u);
 }
 
 TEST_F(CClientFixture, CommonCommandsReadTheGatewayState)

@@ -56,7 +56,7 @@ TEST_F(AdClient, ReadAnalogReplyRules)
 
 TEST_F(AdClient, ReadAnalogFailuresLeaveTheListEmpty)
 {
-    ConnectClient(200);
+    ConnectClient(1000);
     struct Case
     {
         const char* pszName;

@@ -6,7 +6,7 @@
 #include <functional>
 #include <sstream>
 
-#include "../../basekit/tests/capturetraceserver.h"
+#include "capturetraceserver.h"
 #include "cantestfixture.h"
 #include "corvexclientcan.h"
 
@@ -101,7 +101,7 @@ TEST_F(CCANClient, RequestPayloadsAreTheWireLayout)
         const uint64_t nBefore = m_oSim.GetLog().GetCount();
         EXPECT_EQ(c.fnCall(*m_poClient), 0) << c.pszName;
         CCorvexSimRequest oRequest;
-        ASSERT_TRUE(m_oSim.GetLog().WaitForCommand(c.nWord, WAIT_MS, &oRequest, nBefore)) << c.pszName;
+        ASSERT_TRUE(m_oSim.GetLog().WaitForCommand(c.nWord, TEST_WAIT_MS, &oRequest, nBefore)) << c.pszName;
         EXPECT_EQ(Hex(oRequest.m_strPayload), Hex(c.strPayload)) << c.pszName;
     }
 }
@@ -320,7 +320,7 @@ TEST_F(CCANClient, WriteWithoutConfirmDataOnlySendsAndGivesUtcNow)
     EXPECT_LE(nSeconds, oAfter.tv_sec);
     EXPECT_GE(nMicroseconds, 0);
     EXPECT_LT(nMicroseconds, 1000000);
-    EXPECT_TRUE(m_oCAN.WaitForWrittenCount(1, WAIT_MS));
+    EXPECT_TRUE(m_oCAN.WaitForWrittenCount(1, TEST_WAIT_MS));
     // Without outputs it only sends; the frame keeps its own time.
     EXPECT_EQ(m_poClient->Write(0x101, nullptr, 0, 0), 0);
     CCANFrame oFrame(0x102, "\x05", 1, 0);
@@ -328,14 +328,14 @@ TEST_F(CCANClient, WriteWithoutConfirmDataOnlySendsAndGivesUtcNow)
     EXPECT_EQ(m_poClient->WriteMessage(oFrame), 0);
     EXPECT_EQ((oFrame.GetTime() - CLudLocalTime(1, 1, 1970, 0, 0, 0, 0, oFrame.GetTime().GetZone())).GetSeconds(),
               12345);
-    EXPECT_TRUE(m_oCAN.WaitForWrittenCount(3, WAIT_MS));
+    EXPECT_TRUE(m_oCAN.WaitForWrittenCount(3, TEST_WAIT_MS));
     const auto oFrames = m_oCAN.GetWrittenFrames();
     EXPECT_EQ(oFrames[2].m_nIdentifier, 0x102u);
     EXPECT_EQ(m_poClient->GetConfirmationCount(), 0u);
     // Data that are not there are not sent.
     EXPECT_EQ(m_poClient->Write(0x103, nullptr, 4, 0), 0x920000);
     EXPECT_EQ(m_poClient->Write(1, nullptr, 0, 0), 0);
-    EXPECT_TRUE(m_oCAN.WaitForWrittenCount(4, WAIT_MS));
+    EXPECT_TRUE(m_oCAN.WaitForWrittenCount(4, TEST_WAIT_MS));
     EXPECT_EQ(m_oCAN.GetWrittenFrames().back().m_nIdentifier, 1u);
 }
 

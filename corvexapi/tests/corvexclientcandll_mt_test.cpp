@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "../../basekit/tests/capturetraceserver.h"
+#include "capturetraceserver.h"
 #include "cantestfixture.h"
 #include "corvexclientcandll.h"
 

@@ -68,7 +68,7 @@ TEST_F(CCANopenClient, RequestPayloadsAreTheWireLayout)
         const uint64_t nBefore = m_oSim.GetLog().GetCount();
         EXPECT_EQ(c.fnCall(*m_poClient), 0) << c.pszName;
         CCorvexSimRequest oRequest;
-        ASSERT_TRUE(m_oSim.GetLog().WaitForCommand(c.nWord, WAIT_MS, &oRequest, nBefore)) << c.pszName;
+        ASSERT_TRUE(m_oSim.GetLog().WaitForCommand(c.nWord, TEST_WAIT_MS, &oRequest, nBefore)) << c.pszName;
         EXPECT_EQ(Hex(oRequest.m_strPayload), Hex(c.strPayload)) << c.pszName;
     }
     // What the gateway's master was asked to send.
@@ -245,17 +245,18 @@ TEST_F(CCANopenClient, GatewayFailuresBecomeCANopenResults)
 
 TEST_F(CCANopenClient, SDOCommandsWaitTwiceTheSDOTimeout)
 {
-    // The client's own time-out is far shorter than the gateway's delay.
-    Connect("127.0.0.215", 50);
-    m_oSim.SetFault(0x268, CCorvexSimFault::Delay(1500));
+    // The client's own time-out (long enough to connect on a loaded
+    // machine) is far shorter than the gateway's delay.
+    Connect("127.0.0.215", 1000);
+    m_oSim.SetFault(0x268, CCorvexSimFault::Delay(3000));
     uint8_t nType = 0;
     uint32_t nValue = 0;
-    // 2 x 5000 ms covers the delay.
-    EXPECT_EQ(m_poClient->SDORead(1, 0x1000, 0, 5000, nType, nValue), 0);
+    // 2 x 10000 ms covers the delay.
+    EXPECT_EQ(m_poClient->SDORead(1, 0x1000, 0, 10000, nType, nValue), 0);
     EXPECT_EQ(nValue, 0x191u);
     // 2 x 50 ms does not.
     EXPECT_EQ(m_poClient->SDORead(1, 0x1000, 0, 50, nType, nValue), 0x40000);
     // Other CANopen commands wait the client's time-out.
-    m_oSim.SetFault(0x264, CCorvexSimFault::Delay(1500));
+    m_oSim.SetFault(0x264, CCorvexSimFault::Delay(3000));
     EXPECT_EQ(m_poClient->SendSYNC(), 0x40000);
 }

@@ -180,7 +180,7 @@ TEST_F(I2cClient, ReadAndEepromReadCopyAtMostTheLength)
 
 TEST_F(I2cClient, EepromReadWithoutConfirmationLeavesTheCount)
 {
-    ConnectClient(200);
+    ConnectClient(1000);
     m_oSim.SetFault(0x112, CCorvexSimFault::NoReply());
     m_oSim.SetFault(0x110, CCorvexSimFault::NoReply());
     uint8_t acBuffer[4];
@@ -304,7 +304,7 @@ TEST_F(I2cClient, SequenceItemsShareTheReadBytesInOrder)
     EXPECT_EQ(Hex(acSecond, 2), "44 EE");
 
     // No confirmation: nothing is handed out.
-    ConnectClient(200);
+    ConnectClient(1000);
     m_oSim.SetFault(0x114, Once(CCorvexSimFault::NoReply()));
     std::fill(std::begin(acFirst), std::end(acFirst), 0xEE);
     EXPECT_EQ(m_poClient->SequenceItems(aItems, 3, nullptr), 0x40000);
@@ -328,6 +328,30 @@ TEST_F(I2cClient, RequestsThatCannotBeCarriedAreRefusedBeforeSending)
     EXPECT_EQ(m_poClient->Write(0xA0, oBig.data(), 65528, nullptr), 0);  // the largest that fits
     EXPECT_EQ(NextPayload(0x111).size(), 65530u);
     EXPECT_EQ(RequestCount(), 1u);
+}
+
+TEST_F(I2cClient, NullDataWithALengthIsRefusedBeforeSending)
+{
+    struct Case
+    {
+        const char* pszName;
+        std::function<int32_t(CCorvexClientI2C&)> fnCall;
+    };
+    const Case kCases[] = {
+        {"Write", [](CCorvexClientI2C& c) { return c.Write(0xA0, nullptr, 3, nullptr); }},
+        {"WriteEEPROM", [](CCorvexClientI2C& c) { return c.WriteEEPROM(0, 0x10, 8, nullptr, 2); }},
+        {"WriteEEPROMEx", [](CCorvexClientI2C& c) { return c.WriteEEPROMEx(0, 0x10, 8, nullptr, 1, 0xBEEF); }},
+    };
+    for (const Case& c : kCases)
+    {
+        EXPECT_EQ(c.fnCall(*m_poClient), 0x920000) << c.pszName;
+    }
+    EXPECT_EQ(RequestCount(), 0u);
+    // Without data bytes a null pointer is fine.
+    EXPECT_EQ(m_poClient->Write(0xA0, nullptr, 0, nullptr), 0);
+    EXPECT_EQ(Hex(NextPayload(0x111)), "A0 00");
+    EXPECT_EQ(m_poClient->WriteEEPROM(0, 0x10, 8, nullptr, 0), 0);
+    EXPECT_EQ(Hex(NextPayload(0x113)), "A0 00 01 00 00 00 10");
 }
 
 TEST_F(I2cClient, TraceLinesNameCommandAndAddress)

@@ -120,7 +120,7 @@ TEST_F(RenesasClient, ReadPageCopiesWhatCameUpToTheBuffer)
 
 TEST_F(RenesasClient, ReadPageWithoutConfirmationReportsNothing)
 {
-    ConnectClient(200);
+    ConnectClient(1000);
     m_oSim.SetFault(0x923, CCorvexSimFault::NoReply());
     uint8_t acBuffer[4] = {0xEE, 0xEE, 0xEE, 0xEE};
     uint32_t nCount = 99;

@@ -165,7 +165,7 @@ TEST_F(SpiClient, SequenceSentFirstIsCollectedLater)
     uint16_t nNumber = 0;
     ASSERT_EQ(m_poClient->SendSequenceRequest(Data(strSequence), 3, &nNumber), 0);
     CCorvexSimRequest oRequest;
-    ASSERT_TRUE(m_oSim.GetLog().WaitForCommand(0x314, WAIT_MS, &oRequest));
+    ASSERT_TRUE(m_oSim.GetLog().WaitForCommand(0x314, TEST_WAIT_MS, &oRequest));
     EXPECT_EQ(static_cast<uint16_t>(oRequest.m_nNumber), nNumber);
     EXPECT_EQ(Hex(oRequest.m_strPayload), "30 01 31");
     // Another request between sending and collecting.
@@ -186,7 +186,7 @@ TEST_F(SpiClient, SequenceSentFirstIsCollectedLater)
 
 TEST_F(SpiClient, WaitSequenceConfirmationFailures)
 {
-    ConnectClient(300);
+    ConnectClient(1000);
     const std::string strSequence = Bytes("30");
     struct Case
     {

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "../../basekit/tests/capturetraceserver.h"
+#include "capturetraceserver.h"
 #include "corvexclientad.h"
 #include "corvexclienti2c.h"
 #include "corvexclientrenesas.h"
@@ -21,13 +21,12 @@
 #include "corvexsim.h"
 #include "corvexsimkinds.h"
 #include "devicemanager.h"
+#include "waituntil.h"
 
 #include "corvexclientcandll.h"
 
 namespace
 {
-constexpr uint32_t WAIT_MS = 20000;
-
 // A gateway port of one type on a fixed address and port.
 std::unique_ptr<CCorvexSim> StartSim(int32_t nDeviceType, const char* pszAddress, uint16_t nPort)
 {
@@ -98,13 +97,13 @@ TEST(DeviceTable, KindsConnectToTheirPorts)
         EXPECT_TRUE(poEntry->m_bOwned);
         EXPECT_TRUE(IsOfKind(poEntry->m_poClient, c.nDeviceType));
         EXPECT_EQ(poEntry->m_poClient->GetDeviceType(), c.nDeviceType);
-        EXPECT_TRUE(poSim->WaitForConnectionCount(1, WAIT_MS));
+        EXPECT_TRUE(poSim->WaitForConnectionCount(1, TEST_WAIT_MS));
         // Connected only: OPEN is the caller's to send.
         EXPECT_EQ(poSim->GetLog().GetCount(), 0u);
         EXPECT_EQ(poEntry->m_poClient->Open(), 0);
         EXPECT_EQ(CloseDevice(nHandle), 0);
         // The owned client is gone, and its link with it.
-        EXPECT_TRUE(poSim->WaitForConnectionCount(0, WAIT_MS));
+        EXPECT_TRUE(poSim->WaitForConnectionCount(0, TEST_WAIT_MS));
     }
 }
 
@@ -189,9 +188,7 @@ TEST(DeviceTable, AddedEntryStaysTheCallers)
 
 TEST(DeviceTable, CloseAllDevicesEmptiesTheTableAndKeepsAddedClients)
 {
-    CCaptureTraceServer oTraces;
-    oTraces.SetMask(0x3F);
-    CPublishedServer oPublished(oTraces);
+    CTraceCapture oTraces;
     auto poSPI = StartSim(CCorvexClient::DEVICE_SPI, "127.0.0.12", 5002);
     auto poI2C = StartSim(CCorvexClient::DEVICE_I2C, "127.0.0.12", 5000);
     CCorvexSim oAD(CCorvexClient::DEVICE_AD);
@@ -205,8 +202,8 @@ TEST(DeviceTable, CloseAllDevicesEmptiesTheTableAndKeepsAddedClients)
     CDeviceEntry oEntry;
     oEntry.m_poClient = &oClient;
     AddDevice(nAdded, &oEntry);
-    ASSERT_TRUE(poSPI->WaitForConnectionCount(1, WAIT_MS));
-    ASSERT_TRUE(poI2C->WaitForConnectionCount(1, WAIT_MS));
+    ASSERT_TRUE(poSPI->WaitForConnectionCount(1, TEST_WAIT_MS));
+    ASSERT_TRUE(poI2C->WaitForConnectionCount(1, TEST_WAIT_MS));
 
     CloseAllDevices();
     for (const int32_t nHandle : {nSPI, nI2C, nAdded})
@@ -214,8 +211,8 @@ TEST(DeviceTable, CloseAllDevicesEmptiesTheTableAndKeepsAddedClients)
         EXPECT_EQ(FindDevice(nHandle), nullptr) << nHandle;
         EXPECT_EQ(CloseDevice(nHandle), 0x900000) << nHandle;
     }
-    EXPECT_TRUE(poSPI->WaitForConnectionCount(0, WAIT_MS));
-    EXPECT_TRUE(poI2C->WaitForConnectionCount(0, WAIT_MS));
+    EXPECT_TRUE(poSPI->WaitForConnectionCount(0, TEST_WAIT_MS));
+    EXPECT_TRUE(poI2C->WaitForConnectionCount(0, TEST_WAIT_MS));
     uint32_t nIn = 0, nOut = 0;
     EXPECT_EQ(oClient.ReadDigital(nIn, nOut), 0);
 
@@ -231,11 +228,7 @@ TEST(DeviceTable, CloseAllDevicesEmptiesTheTableAndKeepsAddedClients)
         }
         return oTexts;
     };
-    const auto oDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(WAIT_MS);
-    while (oClosedLines().size() < 3 && std::chrono::steady_clock::now() < oDeadline)
-    {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    WaitUntil([&] { return oClosedLines().size() >= 3; });
     const std::vector<std::string> oClosed = oClosedLines();
     std::vector<std::string> oExpected;
     for (const int32_t nHandle : {nSPI, nI2C, nAdded})
@@ -249,9 +242,7 @@ TEST(DeviceTable, CloseAllDevicesEmptiesTheTableAndKeepsAddedClients)
 
 TEST(DeviceTable, TraceLinesOfOpeningAndClosing)
 {
-    CCaptureTraceServer oTraces;
-    oTraces.SetMask(0x3F);
-    CPublishedServer oPublished(oTraces);
+    CTraceCapture oTraces;
     int32_t nRefused = 0;
     const int32_t nResult = OpenDevice(nRefused, "127.0.0.13", 2000, CCorvexClient::DEVICE_I2C, 0);
     ASSERT_NE(nResult, 0);
@@ -275,31 +266,16 @@ TEST(DeviceTable, TraceLinesOfOpeningAndClosing)
         {oAllocated.str(), CLudTrace::DEBUG2, false},
         {oClosed.str(), CLudTrace::DEBUG2, false},
     };
-    const auto oDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(WAIT_MS);
     for (const Case& c : kCases)
     {
-        bool bFound = false;
-        while (!bFound && std::chrono::steady_clock::now() < oDeadline)
+        const CCaptureTraceServer::SLine oLine = oTraces.WaitForText(c.strStart);
+        ASSERT_FALSE(oLine.m_strText.empty()) << c.strStart;
+        EXPECT_EQ(oLine.m_nLevel, c.nLevel) << c.strStart;
+        EXPECT_EQ(oLine.m_strSource, "Global/-");
+        if (c.bWhole)
         {
-            for (const auto& oLine : oTraces.Lines())
-            {
-                if (oLine.m_strText.compare(0, c.strStart.size(), c.strStart) == 0)
-                {
-                    bFound = true;
-                    EXPECT_EQ(oLine.m_nLevel, c.nLevel) << c.strStart;
-                    EXPECT_EQ(oLine.m_strSource, "Global/-");
-                    if (c.bWhole)
-                    {
-                        EXPECT_EQ(oLine.m_strText, c.strStart);
-                    }
-                }
-            }
-            if (!bFound)
-            {
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            }
+            EXPECT_EQ(oLine.m_strText, c.strStart);
         }
-        EXPECT_TRUE(bFound) << c.strStart;
     }
 }
 
@@ -350,7 +326,7 @@ TEST(DeviceTable, ThreadsOpenFindAndCloseTogether)
     }
     EXPECT_EQ(nFailures.load(), 0);
     EXPECT_EQ(oHandles.size(), size_t(kThreads * kRounds));
-    EXPECT_TRUE(poSim->WaitForConnectionCount(0, WAIT_MS));
+    EXPECT_TRUE(poSim->WaitForConnectionCount(0, TEST_WAIT_MS));
 }
 
 namespace
@@ -370,12 +346,7 @@ void LookUpOwnHandle(uint32_t, const uint8_t*, int32_t, int32_t, int32_t nHandle
     {
         return;
     }
-    const auto oDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (FindDevice(nHandle) != nullptr && std::chrono::steady_clock::now() < oDeadline)
-    {
-        std::this_thread::yield();
-    }
-    g_bSawHandleGone = FindDevice(nHandle) == nullptr;
+    g_bSawHandleGone = WaitUntil([nHandle] { return FindDevice(nHandle) == nullptr; });
 }
 }  // namespace
 
@@ -399,9 +370,9 @@ TEST(DeviceTableCAN, PortIndexOutsideZeroToThreeConnectsTo5001)
         auto* poClient = dynamic_cast<CCorvexClientCANDll*>(poEntry->m_poClient);
         ASSERT_NE(poClient, nullptr);
         EXPECT_EQ(poClient->GetHandle(), nHandle);
-        EXPECT_TRUE(poSim->WaitForConnectionCount(1, WAIT_MS));
+        EXPECT_TRUE(poSim->WaitForConnectionCount(1, TEST_WAIT_MS));
         EXPECT_EQ(CloseDevice(nHandle), 0);
-        EXPECT_TRUE(poSim->WaitForConnectionCount(0, WAIT_MS));
+        EXPECT_TRUE(poSim->WaitForConnectionCount(0, TEST_WAIT_MS));
     }
 }
 
@@ -417,12 +388,7 @@ TEST(DeviceTableCAN, ClosingWhileACallbackLooksUpHandlesDoesNotDeadlock)
     CCorvexSimIndicationStream oStream;
     oStream.m_strPayload = std::string("\x23\x01\x00\x00\x00\x11\x22", 7);
     ASSERT_TRUE(oSim.StartIndications(oStream));
-    const auto oDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (g_nCallbacks.load() == 0 && std::chrono::steady_clock::now() < oDeadline)
-    {
-        std::this_thread::yield();
-    }
-    ASSERT_GT(g_nCallbacks.load(), 0);
+    ASSERT_TRUE(WaitUntil([] { return g_nCallbacks.load() > 0; }));
     EXPECT_EQ(g_nCallbackHandle.load(), nHandle);
 
     g_bCloseCalled = true;

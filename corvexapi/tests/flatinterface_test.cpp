@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "../../basekit/tests/capturetraceserver.h"
+#include "capturetraceserver.h"
 #include "corvexapi.h"
 #include "corvexclientcan.h"
 #include "corvexclientspi.h"

@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "../../basekit/tests/file_test_dir.h"
+#include "file_test_dir.h"
 #include "cantestfixture.h"
 #include "corvexsimcan.h"
 #include "ludprocessinfo.h"

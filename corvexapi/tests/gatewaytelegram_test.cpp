@@ -9,46 +9,12 @@
 #include <ostream>
 #include <string>
 
+#include "hexbytes.h"
+
 namespace
 {
-// "05 00 01 02" -> the four bytes; spaces are ignored.
-std::string FromHex(const char* pszHex)
-{
-    std::string strBytes;
-    std::string strDigits;
-    for (const char* p = pszHex; *p != '\0'; ++p)
-    {
-        if (*p == ' ')
-        {
-            continue;
-        }
-        strDigits += *p;
-        if (strDigits.size() == 2)
-        {
-            strBytes += static_cast<char>(std::strtoul(strDigits.c_str(), nullptr, 16));
-            strDigits.clear();
-        }
-    }
-    EXPECT_TRUE(strDigits.empty()) << "odd number of hex digits in " << pszHex;
-    return strBytes;
-}
-
-std::string ToHex(const std::string& strBytes)
-{
-    static const char* const kDigits = "0123456789ABCDEF";
-    std::string strHex;
-    for (const char c : strBytes)
-    {
-        const uint8_t n = static_cast<uint8_t>(c);
-        if (!strHex.empty())
-        {
-            strHex += ' ';
-        }
-        strHex += kDigits[n >> 4];
-        strHex += kDigits[n & 0x0F];
-    }
-    return strHex;
-}
+using hexbytes::Bytes;
+using hexbytes::Hex;
 
 std::string Pattern(size_t nSize)
 {
@@ -111,7 +77,7 @@ class TelegramParseTable : public ::testing::TestWithParam<ParseCase>
 TEST_P(TelegramParseTable, FieldsHoldWhatArrived)
 {
     const ParseCase& oCase = GetParam();
-    const std::string strFrame = FromHex(oCase.pszFrame);
+    const std::string strFrame = Bytes(oCase.pszFrame);
     CGatewayTelegram oTelegram;
     EXPECT_EQ(oTelegram.Parse(strFrame.data(), strFrame.size()), oCase.bValid);
     EXPECT_EQ(oTelegram.IsValid(), oCase.bValid);
@@ -119,7 +85,7 @@ TEST_P(TelegramParseTable, FieldsHoldWhatArrived)
     EXPECT_EQ(oTelegram.GetLength(), oCase.nLength);
     EXPECT_EQ(oTelegram.GetCommand(), oCase.nCommand);
     EXPECT_EQ(oTelegram.GetNumber(), oCase.nNumber);
-    EXPECT_EQ(ToHex(oTelegram.GetPayload()), ToHex(FromHex(oCase.pszPayload)));
+    EXPECT_EQ(Hex(oTelegram.GetPayload()), Hex(Bytes(oCase.pszPayload)));
     EXPECT_EQ(oTelegram.GetCheck(), oCase.cCheck);
     EXPECT_EQ(oTelegram.IsConfirmation(), (oCase.nCommand & 0x8000) != 0);
 }
@@ -128,11 +94,11 @@ TEST_P(TelegramParseTable, SerializeReproducesReceivedBytes)
 {
     // Traces dump the serialised form of what arrived; it must be the frame itself,
     // inconsistent length or check byte included.
-    const std::string strFrame = FromHex(GetParam().pszFrame);
+    const std::string strFrame = Bytes(GetParam().pszFrame);
     const CGatewayTelegram oTelegram(strFrame.data(), strFrame.size());
     EXPECT_TRUE(oTelegram.IsSerialisable());
     EXPECT_EQ(oTelegram.GetFrameSize(), strFrame.size());
-    EXPECT_EQ(ToHex(oTelegram.Serialize()), ToHex(strFrame));
+    EXPECT_EQ(Hex(oTelegram.Serialize()), Hex(strFrame));
 }
 
 INSTANTIATE_TEST_SUITE_P(Frames, TelegramParseTable, ::testing::ValuesIn(kParseCases),
@@ -144,7 +110,7 @@ TEST(TelegramParse, ShortFrameGivesEmptyTelegram)
     for (const char* pszHex : kShortFrames)
     {
         SCOPED_TRACE(pszHex);
-        const std::string strFrame = FromHex(pszHex);
+        const std::string strFrame = Bytes(pszHex);
         // Start from a telegram with every field set, so leftovers would show.
         CGatewayTelegram oTelegram(0x8203, 99, "abc", 3);
         EXPECT_FALSE(oTelegram.Parse(strFrame.data(), strFrame.size()));
@@ -162,19 +128,19 @@ TEST(TelegramParse, NullFrameGivesEmptyTelegram)
 TEST(TelegramParse, ReadsOnlyTheGivenLength)
 {
     // The bytes after the frame belong to the next telegram of the stream.
-    const std::string strStream = FromHex("06 00 01 82 01 00 00 82 05 00 01 02 02 00 01");
+    const std::string strStream = Bytes("06 00 01 82 01 00 00 82 05 00 01 02 02 00 01");
     CGatewayTelegram oTelegram;
     EXPECT_TRUE(oTelegram.Parse(strStream.data(), 8));
-    EXPECT_EQ(ToHex(oTelegram.GetPayload()), "00");
+    EXPECT_EQ(Hex(oTelegram.GetPayload()), "00");
     EXPECT_EQ(oTelegram.GetCheck(), 0x82);
 }
 
 TEST(TelegramParse, FrameWithTrailingByteIsInvalid)
 {
-    const std::string strFrame = FromHex("05 00 01 02 01 00 02 02");
+    const std::string strFrame = Bytes("05 00 01 02 01 00 02 02");
     CGatewayTelegram oTelegram;
     EXPECT_FALSE(oTelegram.Parse(strFrame.data(), strFrame.size()));
-    EXPECT_EQ(ToHex(oTelegram.GetPayload()), "02");
+    EXPECT_EQ(Hex(oTelegram.GetPayload()), "02");
 }
 
 TEST(TelegramParse, ReusedTelegramKeepsNoStalePayload)
@@ -184,18 +150,18 @@ TEST(TelegramParse, ReusedTelegramKeepsNoStalePayload)
     ASSERT_TRUE(oTelegram.Parse(strLong.data(), strLong.size()));
     EXPECT_EQ(oTelegram.GetPayload().size(), 300u);
 
-    const std::string strShort = FromHex("06 00 01 82 01 00 00 82");
+    const std::string strShort = Bytes("06 00 01 82 01 00 00 82");
     ASSERT_TRUE(oTelegram.Parse(strShort.data(), strShort.size()));
-    EXPECT_EQ(ToHex(oTelegram.GetPayload()), "00");
+    EXPECT_EQ(Hex(oTelegram.GetPayload()), "00");
     EXPECT_TRUE(oTelegram.CheckOK());
-    EXPECT_EQ(ToHex(oTelegram.Serialize()), ToHex(strShort));
+    EXPECT_EQ(Hex(oTelegram.Serialize()), Hex(strShort));
 }
 
 TEST(TelegramParse, ConstructorOfShortFrameLeavesValidEmptyTelegram)
 {
     // The constructor drops Parse's result; a short frame is told only by
     // Parse's return value, not by IsValid.
-    const std::string strFrame = FromHex("05 00 01 02");
+    const std::string strFrame = Bytes("05 00 01 02");
     const CGatewayTelegram oTelegram(strFrame.data(), strFrame.size());
     ExpectEmptyTelegram(oTelegram);
     EXPECT_TRUE(oTelegram.IsValid());
@@ -221,7 +187,7 @@ TEST(TelegramParse, OversizedFrameWhoseLengthWrapsIsInvalid)
 {
     // 65538 + 7 bytes: the payload size + 5 is 65543, whose low 16 bits (7)
     // stand in the length field. Only the full width tells it apart.
-    std::string strFrame = FromHex("07 00 03 02 01 00");
+    std::string strFrame = Bytes("07 00 03 02 01 00");
     strFrame += Pattern(CGatewayTelegram::MAX_PAYLOAD_SIZE + 8);
     strFrame += '\0';
     CGatewayTelegram oTelegram;
@@ -263,19 +229,19 @@ class TelegramBuildTable : public ::testing::TestWithParam<BuildCase>
 TEST_P(TelegramBuildTable, SetSerializesToWireForm)
 {
     const BuildCase& oCase = GetParam();
-    const std::string strPayload = FromHex(oCase.pszPayload);
+    const std::string strPayload = Bytes(oCase.pszPayload);
     CGatewayTelegram oTelegram;
     oTelegram.Set(oCase.nCommand, oCase.nNumber, strPayload.data(), strPayload.size());
     EXPECT_TRUE(oTelegram.IsValid());
     EXPECT_TRUE(oTelegram.CheckOK());
     EXPECT_EQ(oTelegram.GetLength(), strPayload.size() + 5);
-    EXPECT_EQ(ToHex(oTelegram.Serialize()), oCase.pszFrame);
+    EXPECT_EQ(Hex(oTelegram.Serialize()), oCase.pszFrame);
 }
 
 TEST_P(TelegramBuildTable, RoundTripKeepsEveryField)
 {
     const BuildCase& oCase = GetParam();
-    const std::string strPayload = FromHex(oCase.pszPayload);
+    const std::string strPayload = Bytes(oCase.pszPayload);
     const CGatewayTelegram oSent(oCase.nCommand, oCase.nNumber, strPayload.data(), strPayload.size());
     const std::string strFrame = oSent.Serialize();
     CGatewayTelegram oReceived;
@@ -298,7 +264,7 @@ TEST(TelegramBuild, DefaultIsEmptyValidTelegram)
     EXPECT_TRUE(oTelegram.IsValid());
     EXPECT_TRUE(oTelegram.CheckOK());
     EXPECT_FALSE(oTelegram.IsConfirmation());
-    EXPECT_EQ(ToHex(oTelegram.Serialize()), "05 00 00 00 00 00 00");
+    EXPECT_EQ(Hex(oTelegram.Serialize()), "05 00 00 00 00 00 00");
 }
 
 TEST(TelegramBuild, MissingDataGivesEmptyPayload)
@@ -308,7 +274,7 @@ TEST(TelegramBuild, MissingDataGivesEmptyPayload)
     oTelegram.Set(0x0201, 1, "xyz", 0);
     EXPECT_TRUE(oTelegram.GetPayload().empty());
     EXPECT_EQ(oTelegram.GetLength(), 5);
-    EXPECT_EQ(ToHex(oTelegram.Serialize()), "05 00 01 02 01 00 02");
+    EXPECT_EQ(Hex(oTelegram.Serialize()), "05 00 01 02 01 00 02");
 
     oTelegram.Set(0x0201, 1, "xyz", 3);
     oTelegram.Set(0x0201, 1, nullptr, 3);
@@ -321,15 +287,15 @@ TEST(TelegramBuild, PayloadMayHoldZeroBytes)
     const std::string strPayload("\0\x01\0", 3);
     const CGatewayTelegram oTelegram(0x0203, 2, strPayload.data(), strPayload.size());
     EXPECT_EQ(oTelegram.GetPayload().size(), 3u);
-    EXPECT_EQ(ToHex(oTelegram.Serialize()), "08 00 03 02 02 00 00 01 00 02");
+    EXPECT_EQ(Hex(oTelegram.Serialize()), "08 00 03 02 02 00 00 01 00 02");
 }
 
 TEST(TelegramBuild, SetCopiesThePayload)
 {
-    std::string strPayload = FromHex("11 22");
+    std::string strPayload = Bytes("11 22");
     const CGatewayTelegram oTelegram(0x0203, 2, strPayload.data(), strPayload.size());
     strPayload[0] = 0x55;
-    EXPECT_EQ(ToHex(oTelegram.GetPayload()), "11 22");
+    EXPECT_EQ(Hex(oTelegram.GetPayload()), "11 22");
     EXPECT_TRUE(oTelegram.CheckOK());
 }
 
@@ -356,7 +322,7 @@ TEST(TelegramCheck, IsXorOfCommandNumberAndPayload)
     for (const CheckCase& oCase : kCases)
     {
         SCOPED_TRACE(oCase.pszPayload);
-        const std::string strPayload = FromHex(oCase.pszPayload);
+        const std::string strPayload = Bytes(oCase.pszPayload);
         const CGatewayTelegram oTelegram(oCase.nCommand, oCase.nNumber, strPayload.data(), strPayload.size());
         EXPECT_EQ(oTelegram.CalcCheck(), oCase.cCheck);
         EXPECT_EQ(oTelegram.GetCheck(), oCase.cCheck);
@@ -365,15 +331,15 @@ TEST(TelegramCheck, IsXorOfCommandNumberAndPayload)
 
 TEST(TelegramCheck, LengthFieldDoesNotEnterCheck)
 {
-    const std::string strA = FromHex("05 00 01 02 01 00 02");
-    const std::string strB = FromHex("99 00 01 02 01 00 02");
+    const std::string strA = Bytes("05 00 01 02 01 00 02");
+    const std::string strB = Bytes("99 00 01 02 01 00 02");
     EXPECT_TRUE(CGatewayTelegram(strA.data(), strA.size()).CheckOK());
     EXPECT_TRUE(CGatewayTelegram(strB.data(), strB.size()).CheckOK());
 }
 
 TEST(TelegramCheck, EveryPayloadBitFlipIsCaught)
 {
-    const std::string strFrame = FromHex("12 00 03 02 07 00 23 01 00 00 00 11 22 33 44 55 66 77 88 AC");
+    const std::string strFrame = Bytes("12 00 03 02 07 00 23 01 00 00 00 11 22 33 44 55 66 77 88 AC");
     for (size_t nByte = 2; nByte < strFrame.size(); ++nByte)
     {
         for (int nBit = 0; nBit < 8; ++nBit)
@@ -425,13 +391,13 @@ TEST(TelegramSerialize, IntoBufferReplacesItsContent)
     const CGatewayTelegram oTelegram(0x0201, 1, nullptr, 0);
     std::string strFrame(100, 'x');
     EXPECT_TRUE(oTelegram.Serialize(strFrame));
-    EXPECT_EQ(ToHex(strFrame), "05 00 01 02 01 00 02");
+    EXPECT_EQ(Hex(strFrame), "05 00 01 02 01 00 02");
 }
 
 TEST(TelegramCopy, AssignmentCopiesAllFields)
 {
     // A received, inconsistent telegram: assignment must not recompute anything.
-    const std::string strFrame = FromHex("09 00 01 82 05 00 00 41 42 77");
+    const std::string strFrame = Bytes("09 00 01 82 05 00 00 41 42 77");
     const CGatewayTelegram oSource(strFrame.data(), strFrame.size());
     CGatewayTelegram oCopy(0x0203, 9, "zzzzzzzz", 8);
     oCopy = oSource;
@@ -439,8 +405,8 @@ TEST(TelegramCopy, AssignmentCopiesAllFields)
     EXPECT_EQ(oCopy.GetCommand(), 0x8201);
     EXPECT_EQ(oCopy.GetNumber(), 5);
     EXPECT_EQ(oCopy.GetCheck(), 0x77);
-    EXPECT_EQ(ToHex(oCopy.GetPayload()), "00 41 42");
-    EXPECT_EQ(ToHex(oCopy.Serialize()), ToHex(strFrame));
+    EXPECT_EQ(Hex(oCopy.GetPayload()), "00 41 42");
+    EXPECT_EQ(Hex(oCopy.Serialize()), Hex(strFrame));
 }
 
 } // namespace

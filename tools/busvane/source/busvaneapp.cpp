@@ -10,6 +10,12 @@
 
 using namespace FX;
 
+FXDEFMAP(CBusvaneApp) CBusvaneAppMap[] = {
+    FXMAPFUNC(SEL_COMMAND, CBusvaneApp::ID_HELP_FAILED, CBusvaneApp::onCmdHelpFailed),
+};
+
+FXIMPLEMENT(CBusvaneApp, FXApp, CBusvaneAppMap, ARRAYNUMBER(CBusvaneAppMap))
+
 namespace
 {
 const char* const HELP_FILE = TranslateLater("Busvane.chm");
@@ -25,8 +31,14 @@ const unsigned char* const g_apIconImages[CBusvaneApp::ICON_COUNT] = {
 }
 
 CBusvaneApp::CBusvaneApp()
-    : CLudFXApplication("Busvane", ".can.log"), CBusvaneSettings(&reg()), m_oHelp(HELP_FILE)
+    : CLudFXApplication("Busvane", ".can.log"), CBusvaneSettings(&reg()), m_oChannel(this), m_oHelp(HELP_FILE)
 {
+    m_oHelp.SetViewerResult([this](bool bShown) {
+        if (!bShown)
+        {
+            m_oChannel.message(this, FXSEL(SEL_COMMAND, ID_HELP_FAILED));
+        }
+    });
     SetName("Busvane");
     CLudVersionInfo& oVersion = GetVersionInfo();
     oVersion.SetProductName("Busvane");
@@ -97,6 +109,21 @@ void CBusvaneApp::OnHelp(FXWindow* poOwner)
         FXMessageBox::error(poOwner, MBOX_OK, Translate("Application error"), "%s",
                             Translate("Help not available."));
     }
+}
+
+long CBusvaneApp::onCmdHelpFailed(FXObject*, FXSelector, void*)
+{
+    const char* pszCaption = Translate("Application error");
+    const char* pszText = Translate("Help not available.");
+    if (m_poMainFrame != nullptr)
+    {
+        FXMessageBox::error(m_poMainFrame, MBOX_OK, pszCaption, "%s", pszText);
+    }
+    else
+    {
+        FXMessageBox::error(this, MBOX_OK, pszCaption, "%s", pszText);
+    }
+    return 1;
 }
 
 void CBusvaneApp::ShowAbout(FXWindow* poOwner)

@@ -3,13 +3,10 @@
 
 #include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "ludpath.h"
@@ -18,13 +15,8 @@ extern char** environ;
 
 namespace
 {
-// How long ShowHelp watches a started viewer for an early failure.
-const int VIEWER_CHECK_MS = 1500;
-
 std::mutex g_oHelpMutex;
 int g_nHelpCount = 0;
-// Viewers started by this process and not yet seen to end.
-std::vector<pid_t> g_oViewers;
 
 bool IsExecutableFile(const std::string& strPath)
 {
@@ -36,22 +28,6 @@ bool IsReadableFile(const std::string& strPath)
 {
     struct stat oStat = {};
     return stat(strPath.c_str(), &oStat) == 0 && S_ISREG(oStat.st_mode) && access(strPath.c_str(), R_OK) == 0;
-}
-
-// Forgets the viewers that have ended. Caller holds g_oHelpMutex.
-void ReapViewers()
-{
-    for (size_t i = 0; i < g_oViewers.size();)
-    {
-        if (waitpid(g_oViewers[i], nullptr, WNOHANG) != 0)
-        {
-            g_oViewers.erase(g_oViewers.begin() + static_cast<std::ptrdiff_t>(i));
-        }
-        else
-        {
-            ++i;
-        }
-    }
 }
 
 }
@@ -69,7 +45,6 @@ CHtmlHelp::~CHtmlHelp()
 {
     std::lock_guard<std::mutex> oLock(g_oHelpMutex);
     --g_nHelpCount;
-    ReapViewers();
 }
 
 int CHtmlHelp::GetCount()
@@ -143,32 +118,12 @@ bool CHtmlHelp::ShowHelp()
     std::vector<char> oPage(strPage.begin(), strPage.end());
     oPage.push_back('\0');
     char* apszArgv[] = {oViewer.data(), oPage.data(), nullptr};
-    std::lock_guard<std::mutex> oLock(g_oHelpMutex);
-    ReapViewers();
     pid_t nPid = 0;
     if (posix_spawn(&nPid, oViewer.data(), nullptr, nullptr, apszArgv, environ) != 0)
     {
         return false;
     }
-    // sensible-browser is on every Debian machine, browser or not: a viewer
-    // that gives up at once (non-zero exit) means there is no help to show.
-    // One that is still running after a moment is taken as showing it.
-    const auto oDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(VIEWER_CHECK_MS);
-    for (;;)
-    {
-        int nStatus = 0;
-        const pid_t nDone = waitpid(nPid, &nStatus, WNOHANG);
-        if (nDone == nPid)
-        {
-            return WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 0;
-        }
-        if (nDone < 0 || std::chrono::steady_clock::now() >= oDeadline)
-        {
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    g_oViewers.push_back(nPid);
+    m_oWatch.Add(nPid, m_oWatchTime);
     return true;
 }
 

@@ -5,7 +5,7 @@
 #include <stdlib.h>
 
 #include "busvanesettings.h"
-#include "tempdir.h"
+#include "file_test_dir.h"
 
 using namespace FX;
 
@@ -14,7 +14,7 @@ namespace
 // A HOME of its own, so that the registry file is ~/.foxrc/Ludrafen GmbH/Busvane in a temp dir.
 struct SettingsTest : ::testing::Test
 {
-    CTempDir oHome;
+    CFileTestDir oHome;
     std::string strFile;
 
     void SetUp() override
@@ -54,7 +54,7 @@ TEST_F(SettingsTest, FirstStartGivesTheDefaults)
 
 TEST_F(SettingsTest, StoredValuesAreReadWithBytesCutTo8Bits)
 {
-    CTempDir::Write(strFile, "[SETTINGS]\n"
+    CFileTestDir::Write(strFile, "[SETTINGS]\n"
                              "port=5101\nipaddress=192.0.2.7\nlocale=de\nBaudrateIndex=3\n"
                              "MCPRegisterCNF1=300\nMCPRegisterCNF2=255\nMCPRegisterCNF3=7\nMsgViewType=1\n"
                              "datafile=/tmp/can.dat\nUseLuaInterpreter=true\nLuaInterpreter=lua/interpret/a.lua\n"
@@ -128,7 +128,7 @@ TEST_F(SettingsTest, SettersWriteTheirKeysWhichSurviveARestart)
         EXPECT_EQ(oSettings.m_nMCPRegisterCNF1, 0x81);
         ASSERT_TRUE(oRegistry.write());
     }
-    const std::string strText = CTempDir::Read(strFile);
+    const std::string strText = CFileTestDir::Read(strFile);
     for (const char* pszLine : {"port=5201", "ipaddress=10.0.0.9", "BaudrateIndex=2", "MCPRegisterCNF1=129",
                                 "MCPRegisterCNF2=255", "MsgViewType=1", "locale=en", "datafile=Busvane.dat",
                                 "UseLuaInterpreter=true", "UseLuaSend=false", "UseCANOpenSend=true"})

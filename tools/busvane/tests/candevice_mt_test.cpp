@@ -7,21 +7,19 @@
 
 #include <fstream>
 
-#include "../../../basekit/tests/hexbytes.h"
 #include "candevice.h"
 #include "corvexsim.h"
 #include "corvexsimcan.h"
+#include "file_test_dir.h"
+#include "hexbytes.h"
 #include "linecolors.h"
 #include "recordingsink.h"
-#include "tempdir.h"
 
 using hexbytes::Bytes;
 using hexbytes::Hex;
 
 namespace
 {
-constexpr uint32_t WAIT_MS = CRecordingSink::WAIT_MS;
-
 // Payload of a data indication: identifier, flags, data.
 std::string DataPayload(uint32_t nIdentifier, uint8_t nFlags, const std::string& strData)
 {
@@ -127,7 +125,7 @@ TEST_F(CANDevice, ConnectOpensWithMonitorOffAndEntersTheDeviceTable)
     EXPECT_EQ(FindDevice(nHandle), nullptr);
     EXPECT_EQ(FindDevice(nSecond), nullptr);
     // Destruction sent CLOSE while connected.
-    EXPECT_TRUE(m_oSim.GetLog().WaitForCommand(0x202, WAIT_MS));
+    EXPECT_TRUE(m_oSim.GetLog().WaitForCommand(0x202, TEST_WAIT_MS));
 }
 
 TEST_F(CANDevice, RefusalsGiveTheGatewaysResultCodes)
@@ -258,14 +256,14 @@ TEST_F(CANDevice, ReceivedTelegramsBecomeLinesGroupedByIdentifier)
     EXPECT_EQ(oLines[0].m_nColor, CLineColors::White());
     EXPECT_TRUE(EndsWith(oLines[1].m_strText, " 28036591E(0x1abcdef) :  0xff ")) << oLines[1].m_strText;
     EXPECT_EQ(oLines[1].m_nGroup, 0x1ABCDEF);
-    EXPECT_TRUE(m_oSink.WaitUntil([&] { return m_poDevice->GetReceivedCount() == 2; }));
+    EXPECT_TRUE(WaitUntil([&] { return m_poDevice->GetReceivedCount() == 2; }));
 }
 
 TEST_F(CANDevice, WrongCheckByteShowsRedWithCRCInvalidAndIsCountedAndLogged)
 {
-    CTempDir oDir;
+    CFileTestDir oDir;
     StartCapturing("127.0.10.16");
-    ASSERT_TRUE(m_poDevice->SetWindowSettings(100, 1, true, true, true, oDir.File("data.dat"), false, false));
+    ASSERT_TRUE(m_poDevice->SetWindowSettings(100, 1, true, true, true, oDir.Path("data.dat"), false, false));
     std::string strFrame =
         CGatewayTelegram(0x203, 7, DataPayload(0x10, 0, Bytes("55")).data(), 6).Serialize();
     strFrame.back() = static_cast<char>(strFrame.back() ^ 0x5A);
@@ -274,31 +272,31 @@ TEST_F(CANDevice, WrongCheckByteShowsRedWithCRCInvalidAndIsCountedAndLogged)
     const auto oLine = m_oSink.Lines()[0];
     EXPECT_TRUE(EndsWith(oLine.m_strText, "(0x0010) :  0x55 CRC invalid")) << oLine.m_strText;
     EXPECT_EQ(oLine.m_nColor, CLineColors::Red());
-    EXPECT_TRUE(m_oSink.WaitUntil([&] { return m_poDevice->GetReceivedCount() == 1; }));
-    m_poDevice->SetWindowSettings(100, 1, false, true, true, oDir.File("data.dat"), false, false);
-    const auto oFileLines = ReadLines(oDir.File("data.dat"));
+    EXPECT_TRUE(WaitUntil([&] { return m_poDevice->GetReceivedCount() == 1; }));
+    m_poDevice->SetWindowSettings(100, 1, false, true, true, oDir.Path("data.dat"), false, false);
+    const auto oFileLines = ReadLines(oDir.Path("data.dat"));
     ASSERT_EQ(oFileLines.size(), 1u);
     EXPECT_TRUE(EndsWith(oFileLines[0], "(0x0010) :  0x55 ")) << oFileLines[0];
 }
 
 TEST_F(CANDevice, EveryNthShowsAndLogsCountsZeroThreeSix)
 {
-    CTempDir oDir;
+    CFileTestDir oDir;
     StartCapturing("127.0.10.17");
-    ASSERT_TRUE(m_poDevice->SetWindowSettings(100, 3, true, true, true, oDir.File("data.dat"), false, false));
+    ASSERT_TRUE(m_poDevice->SetWindowSettings(100, 3, true, true, true, oDir.Path("data.dat"), false, false));
     const uint32_t nConnection = Connection();
     for (uint8_t n = 0; n < 8; ++n)
     {
         m_oSim.SendIndication(nConnection, 0x203, DataPayload(0x200 + n, 0, std::string(1, char(n))).data(), 6);
     }
-    ASSERT_TRUE(m_oSink.WaitUntil([&] { return m_poDevice->GetReceivedCount() == 8; }));
+    ASSERT_TRUE(WaitUntil([&] { return m_poDevice->GetReceivedCount() == 8; }));
     const auto oLines = m_oSink.Lines();
     ASSERT_EQ(oLines.size(), 3u);
     EXPECT_EQ(oLines[0].m_nGroup, 0x200);
     EXPECT_EQ(oLines[1].m_nGroup, 0x203);
     EXPECT_EQ(oLines[2].m_nGroup, 0x206);
-    m_poDevice->SetWindowSettings(100, 3, false, true, true, oDir.File("data.dat"), false, false);
-    const auto oFileLines = ReadLines(oDir.File("data.dat"));
+    m_poDevice->SetWindowSettings(100, 3, false, true, true, oDir.Path("data.dat"), false, false);
+    const auto oFileLines = ReadLines(oDir.Path("data.dat"));
     ASSERT_EQ(oFileLines.size(), 3u);
     for (size_t i = 0; i < 3; ++i)
     {
@@ -308,9 +306,9 @@ TEST_F(CANDevice, EveryNthShowsAndLogsCountsZeroThreeSix)
 
 TEST_F(CANDevice, CANopenIndicationsAreBlueLinesNeitherCountedNorLogged)
 {
-    CTempDir oDir;
+    CFileTestDir oDir;
     StartCapturing("127.0.10.18");
-    ASSERT_TRUE(m_poDevice->SetWindowSettings(100, 1, true, true, true, oDir.File("data.dat"), false, false));
+    ASSERT_TRUE(m_poDevice->SetWindowSettings(100, 1, true, true, true, oDir.Path("data.dat"), false, false));
     const std::string strEmergency = Bytes("05 10 81 11 00 00 00 00");
     m_oSim.SendIndication(Connection(), 0x266, strEmergency.data(), strEmergency.size());
     ASSERT_TRUE(m_oSink.WaitForCount(1));
@@ -320,15 +318,15 @@ TEST_F(CANDevice, CANopenIndicationsAreBlueLinesNeitherCountedNorLogged)
     EXPECT_EQ(oLine.m_nColor, CLineColors::Blue());
     EXPECT_EQ(oLine.m_nGroup, -1);
     EXPECT_EQ(m_poDevice->GetReceivedCount(), 0u);
-    m_poDevice->SetWindowSettings(100, 1, false, true, true, oDir.File("data.dat"), false, false);
-    EXPECT_TRUE(ReadLines(oDir.File("data.dat")).empty());
+    m_poDevice->SetWindowSettings(100, 1, false, true, true, oDir.Path("data.dat"), false, false);
+    EXPECT_TRUE(ReadLines(oDir.Path("data.dat")).empty());
 }
 
 TEST_F(CANDevice, DroppedConnectionShowsAndLogsTheDisconnectLine)
 {
-    CTempDir oDir;
+    CFileTestDir oDir;
     StartCapturing("127.0.10.19");
-    ASSERT_TRUE(m_poDevice->SetWindowSettings(100, 1, true, false, false, oDir.File("data.dat"), false, false));
+    ASSERT_TRUE(m_poDevice->SetWindowSettings(100, 1, true, false, false, oDir.Path("data.dat"), false, false));
     ASSERT_TRUE(m_oSim.CloseConnection(Connection()));
     ASSERT_TRUE(m_oSink.WaitForCount(1));
     const auto oLine = m_oSink.Lines()[0];
@@ -336,22 +334,22 @@ TEST_F(CANDevice, DroppedConnectionShowsAndLogsTheDisconnectLine)
     EXPECT_EQ(oLine.m_nGroup, -1);
     // The object stays, unconnected; requests fail with "not connected".
     EXPECT_EQ(m_poDevice->ApplyFilterAndConfig(), 0x30000);
-    m_poDevice->SetWindowSettings(100, 1, false, false, false, oDir.File("data.dat"), false, false);
-    EXPECT_EQ(ReadLines(oDir.File("data.dat")), (std::vector<std::string>{"Corvex device disconnected."}));
+    m_poDevice->SetWindowSettings(100, 1, false, false, false, oDir.Path("data.dat"), false, false);
+    EXPECT_EQ(ReadLines(oDir.Path("data.dat")), (std::vector<std::string>{"Corvex device disconnected."}));
 }
 
 TEST_F(CANDevice, SentTelegramsAreWrittenShownLoggedAndCounted)
 {
-    CTempDir oDir;
+    CFileTestDir oDir;
     StartCapturing("127.0.10.20");
-    ASSERT_TRUE(m_poDevice->SetWindowSettings(100, 2, true, true, false, oDir.File("data.dat"), false, false));
+    ASSERT_TRUE(m_poDevice->SetWindowSettings(100, 2, true, true, false, oDir.Path("data.dat"), false, false));
     const uint8_t aData[8] = {1, 2, 3, 4, 5, 6, 7, 8};
     for (int n = 0; n < 3; ++n)
     {
         ASSERT_EQ(m_poDevice->SendTelegram(0x321, aData, 2, 0), 0);
     }
     EXPECT_EQ(m_poDevice->SendTelegram(0x322, aData, 0), 0);
-    ASSERT_TRUE(m_oCAN.WaitForWrittenCount(4, WAIT_MS));
+    ASSERT_TRUE(m_oCAN.WaitForWrittenCount(4, TEST_WAIT_MS));
     const auto oWritten = m_oCAN.GetWrittenFrames();
     EXPECT_EQ(oWritten[0].m_nIdentifier, 0x321u);
     EXPECT_EQ(Hex(oWritten[0].m_strData), "01 02");
@@ -362,8 +360,8 @@ TEST_F(CANDevice, SentTelegramsAreWrittenShownLoggedAndCounted)
     ASSERT_EQ(oLines.size(), 2u);
     EXPECT_TRUE(EndsWith(oLines[0].m_strText, "(0x0321) :  0x01  0x02  - Sended to partner")) << oLines[0].m_strText;
     EXPECT_EQ(oLines[0].m_nGroup, 0x321);
-    m_poDevice->SetWindowSettings(100, 2, false, true, false, oDir.File("data.dat"), false, false);
-    const auto oFileLines = ReadLines(oDir.File("data.dat"));
+    m_poDevice->SetWindowSettings(100, 2, false, true, false, oDir.Path("data.dat"), false, false);
+    const auto oFileLines = ReadLines(oDir.Path("data.dat"));
     ASSERT_EQ(oFileLines.size(), 2u);
     EXPECT_TRUE(EndsWith(oFileLines[0], "(0x0321) :  0x01  0x02 ")) << oFileLines[0];
 
@@ -383,7 +381,7 @@ TEST_F(CANDevice, PerSecondValueFollowsTheTraffic)
     oTraffic.m_nRate = 2000;
     ASSERT_TRUE(m_oCAN.StartTraffic(oTraffic));
     // The first interval ends at the first indication after one second.
-    EXPECT_TRUE(m_oSink.WaitUntil([&] { return m_poDevice->GetRatePerSecond() > 0; }));
+    EXPECT_TRUE(WaitUntil([&] { return m_poDevice->GetRatePerSecond() > 0; }));
     m_oCAN.StopTraffic();
 }
 
@@ -398,7 +396,7 @@ TEST_F(CANDevice, NoLineReachesADetachedWindowAndDestructionWithTrafficIsClean)
     m_poDevice->ClearWindow();
     const size_t nAtDetach = m_oSink.Count();
     const uint32_t nReceived = m_poDevice->GetReceivedCount();
-    ASSERT_TRUE(m_oSink.WaitUntil([&] { return m_poDevice->GetReceivedCount() > nReceived + 1000; }));
+    ASSERT_TRUE(WaitUntil([&] { return m_poDevice->GetReceivedCount() > nReceived + 1000; }));
     EXPECT_EQ(m_oSink.Count(), nAtDetach);
     // Attached again, lines flow again; then the object goes while they do.
     m_poDevice->SetWindow(&m_oSink);

@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 
 #include "candevice.h"
-#include "tempdir.h"
+#include "file_test_dir.h"
 
 TEST(CANDeviceSettings, ConstructionDefaults)
 {
@@ -87,27 +87,27 @@ TEST(CANDeviceSettings, EveryNthOfZeroIsOne)
 
 TEST(CANDeviceSettings, DataFileOpensAppendsAndCloses)
 {
-    CTempDir oDir;
-    const std::string strFile = oDir.File("Busvane.dat");
-    CTempDir::Write(strFile, "earlier line\n");
+    CFileTestDir oDir;
+    const std::string strFile = oDir.Path("Busvane.dat");
+    CFileTestDir::Write(strFile, "earlier line\n");
     CCANDevice oDevice;
     ASSERT_TRUE(oDevice.SetWindowSettings(10, 1, true, true, true, strFile, false, false));
     EXPECT_TRUE(oDevice.IsLogOn());
     EXPECT_TRUE(oDevice.GetDataFileError().empty());
     EXPECT_TRUE(oDevice.GetDataFileErrorText().empty());
     // A new name takes effect only when logging is switched off and on again.
-    ASSERT_TRUE(oDevice.SetWindowSettings(10, 1, true, true, true, oDir.File("other.dat"), false, false));
+    ASSERT_TRUE(oDevice.SetWindowSettings(10, 1, true, true, true, oDir.Path("other.dat"), false, false));
     struct stat oInfo;
-    EXPECT_NE(stat(oDir.File("other.dat").c_str(), &oInfo), 0);
-    ASSERT_TRUE(oDevice.SetWindowSettings(10, 1, false, true, true, oDir.File("other.dat"), false, false));
+    EXPECT_NE(stat(oDir.Path("other.dat").c_str(), &oInfo), 0);
+    ASSERT_TRUE(oDevice.SetWindowSettings(10, 1, false, true, true, oDir.Path("other.dat"), false, false));
     EXPECT_FALSE(oDevice.IsLogOn());
-    EXPECT_EQ(CTempDir::Read(strFile), "earlier line\n");
+    EXPECT_EQ(CFileTestDir::Read(strFile), "earlier line\n");
 }
 
 TEST(CANDeviceSettings, DataFileThatCannotBeOpenedLeavesLoggingOffAndSaysWhy)
 {
-    CTempDir oDir;
-    const std::string strFile = oDir.File("missing/dir/Busvane.dat");
+    CFileTestDir oDir;
+    const std::string strFile = oDir.Path("missing/dir/Busvane.dat");
     CCANDevice oDevice;
     EXPECT_FALSE(oDevice.SetWindowSettings(10, 1, true, true, true, strFile, false, false));
     EXPECT_FALSE(oDevice.IsLogOn());
@@ -116,7 +116,7 @@ TEST(CANDeviceSettings, DataFileThatCannotBeOpenedLeavesLoggingOffAndSaysWhy)
     EXPECT_NE(strText.find(strFile), std::string::npos);
     EXPECT_NE(strText.find(oDevice.GetDataFileError()), std::string::npos);
     // Trying again with a good name works and clears the reason.
-    EXPECT_TRUE(oDevice.SetWindowSettings(10, 1, true, true, true, oDir.File("ok.dat"), false, false));
+    EXPECT_TRUE(oDevice.SetWindowSettings(10, 1, true, true, true, oDir.Path("ok.dat"), false, false));
     EXPECT_TRUE(oDevice.IsLogOn());
     EXPECT_TRUE(oDevice.GetDataFileError().empty());
 }

@@ -1,7 +1,7 @@
 // The text lines of the gateway's CANopen indications, piece by piece.
 #include <gtest/gtest.h>
 
-#include "../../../basekit/tests/hexbytes.h"
+#include "hexbytes.h"
 #include "canopenindicationline.h"
 
 using hexbytes::Bytes;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "../../../basekit/tests/hexbytes.h"
+#include "hexbytes.h"
 #include "candevice.h"
 #include "canopentelegrambuilder.h"
 #include "corvexsim.h"

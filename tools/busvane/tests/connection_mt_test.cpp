@@ -9,12 +9,13 @@
 #include <functional>
 #include <thread>
 
-#include "../../../basekit/tests/hexbytes.h"
+#include "hexbytes.h"
 #include "candevice.h"
 #include "connectwindow.h"
 #include "corvexinfobox.h"
 #include "corvexsim.h"
 #include "corvexsimcan.h"
+#include "file_test_dir.h"
 #include "linecolors.h"
 #include "ludcolorlist.h"
 #include "luascriptpath.h"
@@ -22,7 +23,6 @@
 #include "messagewindow.h"
 #include "messagewindowlastvalue.h"
 #include "panelfixture.h"
-#include "tempdir.h"
 
 using namespace FX;
 using hexbytes::Bytes;
@@ -514,10 +514,10 @@ TEST_F(ConnectionTest, ScriptErrorIsShownAsItStands)
 
 TEST_F(ConnectionTest, InterpreterScriptShowsOneLuaErrorAndTheWindowReloadsIt)
 {
-    CTempDir oProgram;
+    CFileTestDir oProgram;
     CLuaScriptPath::SetBaseDirectory(oProgram.Path() + "/");
-    const std::string strScript = oProgram.File("lua/interpret/lines.lua");
-    CTempDir::Write(strScript, "function interpret(h, id\n");
+    const std::string strScript = oProgram.Path("lua/interpret/lines.lua");
+    CFileTestDir::Write(strScript, "function interpret(h, id\n");
     StartGateway("127.0.18.30");
     CMessageWindowBase* poWindow = NewConnection();
     ASSERT_NE(poWindow, nullptr);
@@ -537,11 +537,11 @@ TEST_F(ConnectionTest, InterpreterScriptShowsOneLuaErrorAndTheWindowReloadsIt)
     EXPECT_TRUE(oModals.m_vSeen[1].Shows("lines.lua:2:")) << ::testing::PrintToString(oModals.m_vSeen[1].vTexts);
 
     // Mended, the next telegram loads it; its lines replace the frame lines.
-    CTempDir::Write(strScript, "function interpret(h, id) LS_AddMessageToQueue(h, 'first ' .. id, 'Red') end\n");
+    CFileTestDir::Write(strScript, "function interpret(h, id) LS_AddMessageToQueue(h, 'first ' .. id, 'Red') end\n");
     SendFrame(0x104, "04");
     ASSERT_TRUE(PumpUntil([&] { return Row(poWindow, 0) == "first 260"; }));
     EXPECT_EQ(poWindow->GetList()->getItemColor(0), CLineColors::Red());
-    CTempDir::Write(strScript, "function interpret(h, id) LS_AddMessageToQueue(h, 'second ' .. id) end\n");
+    CFileTestDir::Write(strScript, "function interpret(h, id) LS_AddMessageToQueue(h, 'second ' .. id) end\n");
     SendFrame(0x105, "05");
     ASSERT_TRUE(PumpUntil([&] { return Row(poWindow, 0) == "first 261"; }));
     Send(poWindow, SEL_COMMAND, CMessageWindowBase::ID_LUARESTART);
@@ -560,9 +560,9 @@ TEST_F(ConnectionTest, InterpreterScriptShowsOneLuaErrorAndTheWindowReloadsIt)
 
 TEST_F(ConnectionTest, ClosingAWindowEndsItsInterpreterScriptThatNeverReturns)
 {
-    CTempDir oProgram;
+    CFileTestDir oProgram;
     CLuaScriptPath::SetBaseDirectory(oProgram.Path() + "/");
-    CTempDir::Write(oProgram.File("lua/interpret/endless.lua"),
+    CFileTestDir::Write(oProgram.Path("lua/interpret/endless.lua"),
                     "function interpret(h) LS_AddMessageToQueue(h, 'looping') while true do end end\n");
     StartGateway("127.0.18.31");
     CMessageWindowBase* poWindow = NewConnection();

@@ -1,7 +1,7 @@
 // The "Digital IO settings" dialog on a real display: its layout for the CAN
 // gateway, the main window's Extras entry opening it, reading and writing
 // through its buttons against the stand-in gateway, and its German texts.
-// Skipped without a display (scripts/test.sh provides one).
+// Skipped without DISPLAY (scripts/test.sh provides one).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "../../common/tests/modaldriver.h"
+#include "modaldriver.h"
 #include "busvaneapp.h"
 #include "corvexsim.h"
 #include "digitalio.h"
@@ -63,10 +63,7 @@ struct DigitalWindowTest : ::testing::Test
 
     void SetUp() override
     {
-        if (App() == nullptr)
-        {
-            GTEST_SKIP() << "no X display (scripts/test.sh has one)";
-        }
+        REQUIRE_TEST_DISPLAY(App());
         poFrame = new CMainFrame(App());
         poFrame->create();
     }

@@ -16,24 +16,24 @@
 #include <string>
 #include <vector>
 
-#include "../../../basekit/tests/hexbytes.h"
 #include "candevice.h"
 #include "corvexsim.h"
 #include "corvexsimcan.h"
 #include "corvexsimfault.h"
+#include "file_test_dir.h"
+#include "hexbytes.h"
 #include "linecolors.h"
 #include "luascriptoutput.h"
 #include "luascriptpath.h"
 #include "recordingsink.h"
 #include "scripthandletable.h"
-#include "tempdir.h"
+#include "waituntil.h"
 
 using hexbytes::Bytes;
 using hexbytes::Hex;
 
 namespace
 {
-constexpr uint32_t WAIT_MS = CRecordingSink::WAIT_MS;
 
 // What the script functions print, read from a file (they flush every
 // line). The connection whose scripts print goes first.
@@ -55,7 +55,7 @@ public:
     // What was printed since the last call.
     std::string Take()
     {
-        const std::string strAll = CTempDir::Read(m_strFile);
+        const std::string strAll = CFileTestDir::Read(m_strFile);
         const std::string strNew = strAll.substr(m_nTaken);
         m_nTaken = strAll.size();
         return strNew;
@@ -69,7 +69,7 @@ private:
 
 struct Interpreter : ::testing::Test
 {
-    CTempDir oProgram;
+    CFileTestDir oProgram;
     CRecordingSink oSink;
     CCorvexSim oSim{CCorvexSim::DEVICE_TYPE_CAN};
     CCorvexSimCAN oCAN{oSim};
@@ -87,7 +87,7 @@ struct Interpreter : ::testing::Test
     // lua/interpret/<name> below the program's directory.
     void Script(const std::string& strName, const std::string& strText)
     {
-        CTempDir::Write(oProgram.File("lua/interpret/" + strName), strText);
+        CFileTestDir::Write(oProgram.Path("lua/interpret/" + strName), strText);
     }
     // A connection to the gateway with the interpreter on and the sink as its window.
     std::unique_ptr<CCANDevice> Connect(const std::string& strScript, CMessageLineSink* poSink)
@@ -117,7 +117,7 @@ struct Interpreter : ::testing::Test
         oFrame.m_nFlags = nFlags;
         oFrame.m_strData = Bytes(pszData);
         oCAN.PutOnBus(oFrame, nConnection);
-        return CRecordingSink::WaitUntil([&] { return oDevice.GetReceivedCount() > nBefore; });
+        return WaitUntil([&] { return oDevice.GetReceivedCount() > nBefore; });
     }
     bool Receive(uint32_t nIdentifier, const char* pszData, uint8_t nFlags = 0)
     {
@@ -167,7 +167,7 @@ end
     Start("127.0.18.1", "answer.lua");
     ASSERT_TRUE(Receive(0x123, "01 02"));
     ASSERT_TRUE(Receive(0x1ABCDEF, "FF EE DD CC BB AA 99 88", CCANFrame::FLAG_EXTENDED));
-    ASSERT_TRUE(oCAN.WaitForWrittenCount(2, WAIT_MS));
+    ASSERT_TRUE(oCAN.WaitForWrittenCount(2, TEST_WAIT_MS));
     const std::vector<CCorvexSimCANFrame> oWritten = oCAN.GetWrittenFrames();
     EXPECT_EQ(oWritten[0].m_nIdentifier, 0x124u);
     EXPECT_EQ(oWritten[0].m_nFlags, 0);
@@ -190,7 +190,7 @@ end
     EXPECT_EQ(oLines[1].m_strText, "id=1ABCDEF len=8 d1=255 d8=136 flags=1 rx=true");
     EXPECT_EQ(oLines[2].m_strText, "id=300 len=1 d1=66 d8=0 flags=0 rx=false");
     EXPECT_TRUE(oSink.Errors().empty());
-    EXPECT_TRUE(oCAN.WaitForWrittenCount(3, WAIT_MS));
+    EXPECT_TRUE(oCAN.WaitForWrittenCount(3, TEST_WAIT_MS));
 }
 
 TEST_F(Interpreter, InterpretGetsTheDataTableAndTheTimesSince1970)
@@ -230,8 +230,8 @@ end
 TEST_F(Interpreter, FaultyScriptsReportOnceAndAFailedLoadKeepsNoState)
 {
     // Files that a refused name would reach if it were used as a path.
-    CTempDir::Write(oProgram.File("lua/outside.lua"), "function interpret() end\n");
-    CTempDir::Write(oProgram.File("lua/interpret/sub/inner.lua"), "function interpret() end\n");
+    CFileTestDir::Write(oProgram.Path("lua/outside.lua"), "function interpret() end\n");
+    CFileTestDir::Write(oProgram.Path("lua/interpret/sub/inner.lua"), "function interpret() end\n");
     struct Case
     {
         const char* pszName;
@@ -305,8 +305,8 @@ TEST_F(Interpreter, ReloadLoadsTheScriptAfreshFromTheProgramDirectoryOnly)
     Script("version.lua", "function interpret(h) LS_AddMessageToQueue(h, 'v2') end\n");
     ASSERT_TRUE(Receive(0x100, "01"));
     // A script of the same name in the current directory never counts.
-    CTempDir oElsewhere;
-    CTempDir::Write(oElsewhere.File("lua/interpret/version.lua"),
+    CFileTestDir oElsewhere;
+    CFileTestDir::Write(oElsewhere.Path("lua/interpret/version.lua"),
                     "function interpret(h) LS_AddMessageToQueue(h, 'current directory') end\n");
     char acOld[4096] = {};
     ASSERT_NE(getcwd(acOld, sizeof(acOld)), nullptr);
@@ -339,7 +339,7 @@ TEST_F(Interpreter, CANopenLinesAndTheDataFileStayWhileTheInterpreterIsOn)
 {
     Script("silent.lua", "function interpret() end\n");
     Start("127.0.18.6", "silent.lua");
-    const std::string strFile = oProgram.File("traffic.dat");
+    const std::string strFile = oProgram.Path("traffic.dat");
     ASSERT_TRUE(poDevice->SetWindowSettings(100, 1, true, true, true, strFile, false, false));
     ASSERT_TRUE(Receive(0x321, "05 06"));
     const uint8_t nSync = 0;
@@ -352,11 +352,11 @@ TEST_F(Interpreter, CANopenLinesAndTheDataFileStayWhileTheInterpreterIsOn)
     // A drop adds no line while the interpreter is on, but reaches the file
     // (complete once the connection is gone: its receiving has ended then).
     ASSERT_TRUE(oSim.CloseConnection(oSim.GetConnections().at(0).m_nId));
-    ASSERT_TRUE(CRecordingSink::WaitUntil(
+    ASSERT_TRUE(WaitUntil(
         [&] { return poDevice->GetClient()->GetConnectState() != CLudTCPIPBase::STATE_CONNECTED; }));
     poDevice.reset();
     EXPECT_EQ(oSink.Count(), 1u);
-    const std::string strData = CTempDir::Read(strFile);
+    const std::string strData = CFileTestDir::Read(strFile);
     EXPECT_TRUE(Contains(strData, "(0x0321)")) << strData;
     EXPECT_TRUE(Contains(strData, "Corvex device disconnected.")) << strData;
 }
@@ -391,7 +391,7 @@ TEST_F(Interpreter, AddMessageToQueueChecksItsArguments)
         "nGroupID]] )\n";
     const std::string strScript = CaseScript(kCases);
     Script("cases.lua", strScript);
-    poOutput = std::make_unique<CScriptOutput>(oProgram.File("output.txt"));
+    poOutput = std::make_unique<CScriptOutput>(oProgram.Path("output.txt"));
     Start("127.0.18.7", "cases.lua");
     for (size_t i = 0; i < std::size(kCases); ++i)
     {
@@ -452,7 +452,7 @@ TEST_F(Interpreter, SendTelegramChecksItsArgumentsAndClearsOnlyTheTimeStampBit)
         "Syntax error: LS_SendTelegramm( int DeviceHandle, int ID, int Flags, int BufferLen, table(8) Msg )\n";
     const std::string strScript = CaseScript(kCases);
     Script("send.lua", strScript);
-    poOutput = std::make_unique<CScriptOutput>(oProgram.File("output.txt"));
+    poOutput = std::make_unique<CScriptOutput>(oProgram.Path("output.txt"));
     Start("127.0.18.9", "send.lua");
     std::vector<std::string> oExpected;
     for (size_t i = 0; i < std::size(kCases); ++i)
@@ -468,9 +468,9 @@ TEST_F(Interpreter, SendTelegramChecksItsArgumentsAndClearsOnlyTheTimeStampBit)
         }
     }
     // The frames arrive in order on one stream: nothing else came between.
-    ASSERT_TRUE(oCAN.WaitForWrittenCount(oExpected.size(), WAIT_MS));
+    ASSERT_TRUE(oCAN.WaitForWrittenCount(oExpected.size(), TEST_WAIT_MS));
     ASSERT_TRUE(poDevice->SendTelegram(0x1FF, nullptr, 0, 0) == 0);
-    ASSERT_TRUE(oCAN.WaitForWrittenCount(oExpected.size() + 1, WAIT_MS));
+    ASSERT_TRUE(oCAN.WaitForWrittenCount(oExpected.size() + 1, TEST_WAIT_MS));
     std::vector<std::string> oWritten;
     for (const CCorvexSimCANFrame& oFrame : oCAN.GetWrittenFrames())
     {
@@ -501,7 +501,7 @@ TEST_F(Interpreter, SendTelegramNeitherWaitsForAConfirmationNorTouchesTheSetting
     // the client's time-out on the receiving thread.
     oSim.SetFault(0x203, CCorvexSimFault::NoReply());
     ASSERT_TRUE(Receive(0x200, "01"));
-    ASSERT_TRUE(oCAN.WaitForWrittenCount(1, WAIT_MS));
+    ASSERT_TRUE(oCAN.WaitForWrittenCount(1, TEST_WAIT_MS));
     EXPECT_EQ(oCAN.GetWrittenFrames()[0].m_nIdentifier, 0x201u);
     EXPECT_EQ(poDevice->GetClient()->GetConfirmData(), 1);
     EXPECT_EQ(poDevice->GetSentCount(), 1u);
@@ -531,7 +531,7 @@ end
     ASSERT_TRUE(Receive(*poDevice, 0x300, "", 0, nConnection));
     ASSERT_TRUE(oOtherWindow.WaitForCount(1));
     EXPECT_EQ(oOtherWindow.Lines()[0].m_strText, "to the other 768");
-    ASSERT_TRUE(oCAN.WaitForWrittenCount(1, WAIT_MS));
+    ASSERT_TRUE(oCAN.WaitForWrittenCount(1, TEST_WAIT_MS));
     EXPECT_EQ(oCAN.GetWrittenFrames()[0].m_nConnection, oSim.GetConnections().at(0).m_nId);
     EXPECT_EQ(oCAN.GetWrittenFrames()[0].m_nIdentifier, 0x301u);
     EXPECT_EQ(poOther->GetSentCount(), 1u);
@@ -616,9 +616,9 @@ TEST_F(Interpreter, ExampleScriptsBesideTheProgramWorkAgainstTheStandInGateway)
         oTraffic.m_nCount = FRAMES;
         oTraffic.m_nLength = -1;
         ASSERT_TRUE(oCAN.StartTraffic(oTraffic));
-        ASSERT_TRUE(CRecordingSink::WaitUntil([&] { return poConnection->GetReceivedCount() == FRAMES; }));
+        ASSERT_TRUE(WaitUntil([&] { return poConnection->GetReceivedCount() == FRAMES; }));
         oCAN.StopTraffic();
-        ASSERT_TRUE(oCAN.WaitForWrittenCount(nWrittenBefore + c.nWritten, WAIT_MS));
+        ASSERT_TRUE(oCAN.WaitForWrittenCount(nWrittenBefore + c.nWritten, TEST_WAIT_MS));
         EXPECT_EQ(oCAN.GetWrittenCount(), nWrittenBefore + c.nWritten);
         EXPECT_TRUE(oWindow.Errors().empty()) << ::testing::PrintToString(oWindow.Errors());
         const std::vector<CRecordingSink::SLine> oLines = oWindow.Lines();

@@ -2,10 +2,11 @@
 // listing holds, below the program's directory (here a temporary one).
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
+#include "file_test_dir.h"
 #include "luascriptpath.h"
-#include "tempdir.h"
 
 namespace
 {
@@ -31,16 +32,16 @@ TEST(LuaScriptPath, PlainFileNamesOnly)
 
 struct LuaScriptPathTest : ::testing::Test
 {
-    CTempDir oProgram;
+    CFileTestDir oProgram;
 
     void SetUp() override
     {
         CLuaScriptPath::SetBaseDirectory(oProgram.Path() + "/");
-        CTempDir::Write(oProgram.File("lua/send/counter.lua"), "function runsend(h) end\n");
-        CTempDir::Write(oProgram.File("lua/interpret/show.lua"), "function interpret() end\n");
-        CTempDir::Write(oProgram.File("lua/counter.lua"), "-- one folder up\n");
-        CTempDir::Write(oProgram.File("lua/send/readme.txt"), "not a script\n");
-        CTempDir::Write(oProgram.File("lua/send/sub/inner.lua"), "-- in a subfolder\n");
+        oProgram.WriteFile("lua/send/counter.lua", "function runsend(h) end\n");
+        oProgram.WriteFile("lua/interpret/show.lua", "function interpret() end\n");
+        oProgram.WriteFile("lua/counter.lua", "-- one folder up\n");
+        oProgram.WriteFile("lua/send/readme.txt", "not a script\n");
+        oProgram.WriteFile("lua/send/sub/inner.lua", "-- in a subfolder\n");
     }
     void TearDown() override { CLuaScriptPath::SetBaseDirectory(""); }
 };
@@ -90,9 +91,9 @@ TEST_F(LuaScriptPathTest, TheWorkingDirectoryNeverDecides)
 {
     // A lua/send/counter.lua below the working directory changes nothing:
     // the name resolves below the program directory all the same.
-    CTempDir oWork;
-    CTempDir::Write(oWork.File("lua/send/counter.lua"), "os.exit(1)\n");
-    CTempDir::Write(oWork.File("lua/send/other.lua"), "os.exit(1)\n");
+    CFileTestDir oWork;
+    oWork.WriteFile("lua/send/counter.lua", "os.exit(1)\n");
+    oWork.WriteFile("lua/send/other.lua", "os.exit(1)\n");
     const std::string strOld = std::filesystem::current_path().string();
     std::filesystem::current_path(oWork.Path());
     std::string strPath;

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "../../../basekit/tests/hexbytes.h"
+#include "hexbytes.h"
 #include "luascriptpath.h"
 #include "senddatawindowcanopen.h"
 #include "senddialogfixture.h"
@@ -67,7 +67,7 @@ public:
     std::string Text()
     {
         std::fflush(stdout);
-        return CTempDir::Read(m_strFile);
+        return CFileTestDir::Read(m_strFile);
     }
     void Restore()
     {
@@ -87,7 +87,7 @@ private:
 
 struct LuaSendTest : SendDialogTest
 {
-    CTempDir oProgram;
+    CFileTestDir oProgram;
     CErrorSink oErrors;
     std::unique_ptr<CSendDataWindowCANOpen> poDialog;
 
@@ -113,7 +113,7 @@ struct LuaSendTest : SendDialogTest
     // The script lua/send/<name> and the LuaSend setting naming it.
     void Script(const char* pszName, const std::string& strText)
     {
-        CTempDir::Write(oProgram.File(std::string("lua/send/") + pszName), strText);
+        oProgram.WriteFile(std::string("lua/send/") + pszName, strText);
         App().SetLuaSend(pszName);
     }
     CSendDataWindowCANOpen* Dialog() { return MakeDialog(poDialog); }
@@ -222,8 +222,8 @@ TEST_F(LuaSendTest, EndlessTopLevelIsStoppedByClosingTheDialogWithoutABox)
 TEST_F(LuaSendTest, NamesOutsideTheSendFolderAreRefusedInTheLuaErrorBox)
 {
     OpenGateway("127.0.15.33");
-    CTempDir::Write(oProgram.File("lua/evil.lua"), "function runsend(h) LS_CANWrite(h, 0x666, 0, nil) end\n");
-    CTempDir::Write(oProgram.File("lua/send/sub/evil.lua"), "function runsend(h) LS_CANWrite(h, 0x666, 0, nil) end\n");
+    oProgram.WriteFile("lua/evil.lua", "function runsend(h) LS_CANWrite(h, 0x666, 0, nil) end\n");
+    oProgram.WriteFile("lua/send/sub/evil.lua", "function runsend(h) LS_CANWrite(h, 0x666, 0, nil) end\n");
     struct Case
     {
         const char* pszName;
@@ -339,7 +339,7 @@ TEST_F(LuaSendExampleTest, DeviceTypeReadsObject1000OfNodeTwoBySDO)
     OpenGateway("127.0.15.35");
     App().SetLuaSend("devicetype.lua");
     Dialog();
-    CStdoutCapture oOutput(oProgram.File("stdout.txt"));
+    CStdoutCapture oOutput(oProgram.Path("stdout.txt"));
     PressStart();
     CCorvexSimRequest oRequest;
     ASSERT_TRUE(oSim.GetLog().WaitForCommand(CCorvexSimCANopen::SDO_READ, WAIT_MS, &oRequest));

@@ -1,20 +1,22 @@
 // The main window and the option dialog on a real display: greying and
 // forwarding of the connection commands, the recent connections, the stored
 // address, German menus, the language choice and the help failure box.
-// Skipped without a display (scripts/test.sh provides one).
+// Skipped without DISPLAY (scripts/test.sh provides one).
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
+#include <sys/stat.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
 #include "busvaneapp.h"
 #include "connectioncommands.h"
 #include "connectwindow.h"
+#include "file_test_dir.h"
 #include "mainframe.h"
 #include "optionwindow.h"
-#include "tempdir.h"
 #include "testapplication.h"
 #include "translation.h"
 
@@ -75,10 +77,15 @@ public:
                 m_strAddress = poDialog->GetNetworkPanel()->GetAddress().text();
             }
             App()->stopModal(poBox, 0);
+            m_nDone = 1;
         }
-        else if (++m_nTicks < 400)
+        else if (++m_nTicks < 1200)
         {
             App()->addTimeout(this, 1, 50);
+        }
+        else
+        {
+            m_nDone = 1;
         }
         return 1;
     }
@@ -86,7 +93,25 @@ public:
     // The address a connection dialog showed.
     std::string m_strAddress;
     int m_nTicks = 0;
+    FXuint m_nDone = 0;
 };
+
+// Writes a file from the event loop: proof that the loop runs.
+class CFileWriter : public FXObject
+{
+    FXDECLARE(CFileWriter)
+
+public:
+    long onTimeout(FXObject*, FXSelector, void*)
+    {
+        CFileTestDir::Write(m_strPath, "");
+        return 1;
+    }
+    std::string m_strPath;
+};
+
+FXDEFMAP(CFileWriter) CFileWriterMap[] = {FXMAPFUNC(SEL_TIMEOUT, 1, CFileWriter::onTimeout)};
+FXIMPLEMENT(CFileWriter, FXObject, CFileWriterMap, ARRAYNUMBER(CFileWriterMap))
 
 FXDEFMAP(CBoxCloser) CBoxCloserMap[] = {FXMAPFUNC(SEL_TIMEOUT, 1, CBoxCloser::onTimeout)};
 FXIMPLEMENT(CBoxCloser, FXObject, CBoxCloserMap, ARRAYNUMBER(CBoxCloserMap))
@@ -97,10 +122,7 @@ struct MainFrameTest : ::testing::Test
 
     void SetUp() override
     {
-        if (App() == nullptr)
-        {
-            GTEST_SKIP() << "no X display (scripts/test.sh has one)";
-        }
+        REQUIRE_TEST_DISPLAY(App());
         poFrame = new CMainFrame(App());
         poFrame->create();
     }
@@ -255,6 +277,31 @@ TEST_F(MainFrameTest, HelpWithoutViewerShowsTheErrorBox)
     App()->addTimeout(&oCloser, 1, 50);
     poFrame->handle(nullptr, FXSEL(SEL_COMMAND, CMainFrame::ID_HELP), nullptr);
     setenv("PATH", strPath.c_str(), 1);
+    EXPECT_EQ(oCloser.m_strTitle, "Application error");
+}
+
+TEST_F(MainFrameTest, HelpViewerThatGivesUpLaterShowsTheErrorBoxWhileTheWindowRuns)
+{
+    // The viewer gives up only after the event loop has run on: a Help that
+    // watched it on the GUI thread would never see it fail.
+    CFileTestDir oDir;
+    const std::string strRelease = oDir.Path("release");
+    const std::string strViewer = oDir.Path("bin/xdg-open");
+    CFileTestDir::Write(strViewer, "#!/bin/sh\nwhile [ ! -e '" + strRelease + "' ] && [ -d '" + oDir.Path() +
+                                   "' ]; do /bin/sleep 0.01; done\nexit 1\n");
+    ASSERT_EQ(::chmod(strViewer.c_str(), 0755), 0);
+    const std::string strPath = getenv("PATH") != nullptr ? getenv("PATH") : "";
+    setenv("PATH", oDir.Path("bin").c_str(), 1);
+    App()->GetHelp().SetWatchTime(std::chrono::seconds(60));
+    CFileWriter oWriter;
+    oWriter.m_strPath = strRelease;
+    App()->addTimeout(&oWriter, 1, 1);
+    CBoxCloser oCloser;
+    App()->addTimeout(&oCloser, 1, 50);
+    poFrame->handle(nullptr, FXSEL(SEL_COMMAND, CMainFrame::ID_HELP), nullptr);
+    setenv("PATH", strPath.c_str(), 1);
+    App()->runUntil(oCloser.m_nDone);
+    App()->removeTimeout(&oWriter, 1);
     EXPECT_EQ(oCloser.m_strTitle, "Application error");
 }
 

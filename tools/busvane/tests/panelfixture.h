@@ -15,7 +15,7 @@
 #include "candevice.h"
 #include "canfilterrules.h"
 #include "messagelinesink.h"
-#include "tempdir.h"
+#include "file_test_dir.h"
 #include "testapplication.h"
 
 // A message window as far as the connection sees one: makes HasWindow true.
@@ -118,10 +118,7 @@ struct PanelTest : ::testing::Test
 
     void SetUp() override
     {
-        if (TestApplication() == nullptr)
-        {
-            GTEST_SKIP() << "no X display (scripts/test.sh has one)";
-        }
+        REQUIRE_TEST_DISPLAY(TestApplication());
         ResetSettings();
         poWindow = new FX::FXMainWindow(TestApplication(), "panels", nullptr, nullptr, FX::DECOR_ALL, 0, 0, 800, 600);
         oModals.Arm();

@@ -9,7 +9,7 @@
 #include "canbaudrate.h"
 #include "canfilterrules.h"
 #include "canporttable.h"
-#include "tempdir.h"
+#include "file_test_dir.h"
 #include "windowsettingsrules.h"
 
 namespace
@@ -285,15 +285,15 @@ TEST(WindowSettingsRules, ScriptNamesHoldDotLuaAnywhere)
 
 TEST(WindowSettingsRules, ListingKeepsScriptFilesInOrderAndSkipsFoldersAndOthers)
 {
-    CTempDir oDir;
-    CTempDir::Write(oDir.File("b.lua"), "");
-    CTempDir::Write(oDir.File("a.lua"), "");
-    CTempDir::Write(oDir.File("filter.lua.bak"), "");
-    CTempDir::Write(oDir.File("readme.txt"), "");
-    CTempDir::Write(oDir.File("old.lua/inner.lua"), "");  // a folder, and a script in it
+    CFileTestDir oDir;
+    CFileTestDir::Write(oDir.Path("b.lua"), "");
+    CFileTestDir::Write(oDir.Path("a.lua"), "");
+    CFileTestDir::Write(oDir.Path("filter.lua.bak"), "");
+    CFileTestDir::Write(oDir.Path("readme.txt"), "");
+    CFileTestDir::Write(oDir.Path("old.lua/inner.lua"), "");  // a folder, and a script in it
     const std::vector<std::string> vExpected = {"a.lua", "b.lua", "filter.lua.bak"};
     EXPECT_EQ(CWindowSettingsRules::ListLuaScripts(oDir.Path()), vExpected);
-    EXPECT_TRUE(CWindowSettingsRules::ListLuaScripts(oDir.File("missing")).empty());
+    EXPECT_TRUE(CWindowSettingsRules::ListLuaScripts(oDir.Path("missing")).empty());
 }
 
 TEST(WindowSettingsRules, SelectsTheNamedScriptElseTheFirst)

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "../../../basekit/tests/pollwait.h"
 #include "messagelinesink.h"
+#include "waituntil.h"
 
 class CRecordingSink : public CMessageLineSink
 {
@@ -18,9 +18,6 @@ public:
         FX::FXColor m_nColor;
         int32_t m_nGroup;
     };
-
-    // Generous: a passing test never waits for it.
-    static constexpr int WAIT_MS = 20000;
 
     void AddLine(const char* pszText, size_t nLength, FX::FXColor nColor, int32_t nGroup) override
     {
@@ -49,15 +46,9 @@ public:
         return m_oLines.size();
     }
     // True once at least nCount lines arrived.
-    bool WaitForCount(size_t nCount, int nMilliseconds = WAIT_MS) const
+    bool WaitForCount(size_t nCount, int nMilliseconds = TEST_WAIT_MS) const
     {
         return WaitUntil([&] { return Count() >= nCount; }, nMilliseconds);
-    }
-
-    template <class F>
-    static bool WaitUntil(F fnCondition, int nMilliseconds = WAIT_MS)
-    {
-        return pollwait::WaitUntil(fnCondition, nMilliseconds);
     }
 
 private:

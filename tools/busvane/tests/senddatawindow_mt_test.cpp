@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "../../../basekit/tests/hexbytes.h"
+#include "hexbytes.h"
 #include "fxtextfieldwb.h"
 #include "senddatawindow.h"
 #include "senddialogfixture.h"

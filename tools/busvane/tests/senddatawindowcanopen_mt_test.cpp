@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "../../../basekit/tests/hexbytes.h"
+#include "hexbytes.h"
 #include "fxlistboxex.h"
 #include "fxtextfieldwb.h"
 #include "senddatawindowcanopen.h"

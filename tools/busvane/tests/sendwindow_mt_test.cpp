@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "../../../basekit/tests/hexbytes.h"
+#include "hexbytes.h"
 #include "connectwindow.h"
 #include "luascriptpath.h"
 #include "mainframe.h"
@@ -24,7 +24,7 @@ namespace
 struct SendWindowTest : SendDialogTest
 {
     CMainFrame* poFrame = nullptr;
-    CTempDir oProgram;
+    CFileTestDir oProgram;
 
     void SetUp() override
     {
@@ -111,7 +111,7 @@ TEST_F(SendWindowTest, SendCommandOpensTheDialogTheConnectionAsksFor)
 
 TEST_F(SendWindowTest, SendScriptLoadErrorShowsInTheWindowsLuaErrorBox)
 {
-    CTempDir::Write(oProgram.File("lua/send/broken.lua"), "function runsend(h)\n");
+    oProgram.WriteFile("lua/send/broken.lua", "function runsend(h)\n");
     App().SetUseCANOpenSend(true);
     App().SetUseLuaSend(true);
     App().SetLuaSend("broken.lua");

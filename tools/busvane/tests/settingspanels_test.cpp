@@ -3,6 +3,7 @@
 // connection and what they store.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "fxlistboxex.h"
@@ -272,7 +273,7 @@ TEST_F(FilterPanelTest, FieldsTakeUnsignedHexWordsOnly)
 
 struct WindowPanelTest : PanelTest
 {
-    CTempDir oScripts;
+    CFileTestDir oScripts;
 
     void SetUp() override
     {
@@ -292,7 +293,7 @@ struct WindowPanelTest : PanelTest
     }
     void AddScript(const std::string& strFolder, const std::string& strName)
     {
-        CTempDir::Write(oScripts.File(strFolder + "/" + strName), "-- script\n");
+        CFileTestDir::Write(oScripts.Path(strFolder + "/" + strName), "-- script\n");
     }
 };
 
@@ -353,10 +354,10 @@ TEST_F(WindowPanelTest, CountFieldsTakeDigitsOnlyAndEveryNthZeroReachesTheConnec
 
 TEST_F(WindowPanelTest, WriteFileCheckSwitchesTheFileWidgetsAndTheDataFile)
 {
-    CTempDir oData;
-    App().SetDataFile(oData.File("traffic.dat").c_str());
+    CFileTestDir oData;
+    App().SetDataFile(oData.Path("traffic.dat").c_str());
     CCANWindowSettings* poPanel = Panel();
-    EXPECT_EQ(Text(poPanel->GetDataFileLabel()), oData.File("traffic.dat"));
+    EXPECT_EQ(Text(poPanel->GetDataFileLabel()), oData.Path("traffic.dat"));
     Click(poPanel->GetWriteFileCheck());
     EXPECT_TRUE(Enabled(poPanel->GetSendCheck()));
     EXPECT_TRUE(Enabled(poPanel->GetReceiveCheck()));
@@ -367,7 +368,7 @@ TEST_F(WindowPanelTest, WriteFileCheckSwitchesTheFileWidgetsAndTheDataFile)
     EXPECT_TRUE(oDevice.IsLogOn());
     EXPECT_FALSE(oDevice.IsLogSent());
     EXPECT_TRUE(oDevice.IsLogReceived());
-    EXPECT_TRUE(std::filesystem::exists(oData.File("traffic.dat")));
+    EXPECT_TRUE(std::filesystem::exists(oData.Path("traffic.dat")));
     EXPECT_TRUE(oModals.m_vSeen.empty());
 
     Click(poPanel->GetWriteFileCheck());
@@ -379,8 +380,8 @@ TEST_F(WindowPanelTest, WriteFileCheckSwitchesTheFileWidgetsAndTheDataFile)
 
 TEST_F(WindowPanelTest, DataFileThatCannotBeOpenedIsReportedAndLoggingStaysOff)
 {
-    CTempDir oData;
-    const std::string strFile = oData.File("missing-folder/traffic.dat");
+    CFileTestDir oData;
+    const std::string strFile = oData.Path("missing-folder/traffic.dat");
     App().SetDataFile(strFile.c_str());
     CCANWindowSettings* poPanel = Panel();
     Click(poPanel->GetWriteFileCheck());
@@ -394,33 +395,33 @@ TEST_F(WindowPanelTest, DataFileThatCannotBeOpenedIsReportedAndLoggingStaysOff)
 
 TEST_F(WindowPanelTest, ChangePathStartsAtTheStoredFileAndTakesTheChosenOne)
 {
-    CTempDir oData;
-    App().SetDataFile(oData.File("stored.dat").c_str());
+    CFileTestDir oData;
+    App().SetDataFile(oData.Path("stored.dat").c_str());
     CCANWindowSettings* poPanel = Panel();
     std::string strStartedAt;
     oModals.Then([&](FXTopWindow* poDialog) {
         FXFileDialog* poFiles = dynamic_cast<FXFileDialog*>(poDialog);
         ASSERT_NE(poFiles, nullptr);
         strStartedAt = poFiles->getFilename().text();
-        poFiles->setFilename(oData.File("chosen.dat").c_str());
+        poFiles->setFilename(oData.Path("chosen.dat").c_str());
         poFiles->handle(nullptr, FXSEL(SEL_COMMAND, FXDialogBox::ID_ACCEPT), nullptr);
     });
     Command(poPanel, CCANWindowSettings::ID_CHANGEPATH);
     ASSERT_EQ(oModals.m_vSeen.size(), 1u);
     EXPECT_EQ(oModals.m_vSeen[0].strTitle, "Save data as");
-    EXPECT_EQ(strStartedAt, oData.File("stored.dat"));
-    EXPECT_EQ(std::string(poPanel->GetDataFile().text()), oData.File("chosen.dat"));
-    EXPECT_EQ(Text(poPanel->GetDataFileLabel()), oData.File("chosen.dat"));
+    EXPECT_EQ(strStartedAt, oData.Path("stored.dat"));
+    EXPECT_EQ(std::string(poPanel->GetDataFile().text()), oData.Path("chosen.dat"));
+    EXPECT_EQ(Text(poPanel->GetDataFileLabel()), oData.Path("chosen.dat"));
     // Nothing is stored until the dialog is accepted.
-    EXPECT_EQ(App().m_strDataFile, oData.File("stored.dat"));
+    EXPECT_EQ(App().m_strDataFile, oData.Path("stored.dat"));
 
     // Cancelled (the driver's default): the file stays.
     Command(poPanel, CCANWindowSettings::ID_CHANGEPATH);
     ASSERT_EQ(oModals.m_vSeen.size(), 2u);
-    EXPECT_EQ(std::string(poPanel->GetDataFile().text()), oData.File("chosen.dat"));
+    EXPECT_EQ(std::string(poPanel->GetDataFile().text()), oData.Path("chosen.dat"));
     poPanel->ApplyToDevice();
     poPanel->StoreSettings();
-    EXPECT_EQ(App().m_strDataFile, oData.File("chosen.dat"));
+    EXPECT_EQ(App().m_strDataFile, oData.Path("chosen.dat"));
 }
 
 TEST_F(WindowPanelTest, ScriptListsOfferTheScriptFilesAndSelectTheStoredOne)
@@ -477,11 +478,11 @@ TEST_F(WindowPanelTest, OpenConnectionShowsItsSettingsButTheStoredViewMode)
 {
     AddScript("lua/interpret", "x.lua");
     AddScript("lua/interpret", "y.lua");
-    CTempDir oData;
+    CFileTestDir oData;
     App().SetMsgViewType(1);
-    App().SetDataFile(oData.File("stored.dat").c_str());
+    App().SetDataFile(oData.Path("stored.dat").c_str());
     oDevice.SetViewMode(0);
-    ASSERT_TRUE(oDevice.SetWindowSettings(500, 3, true, false, true, oData.File("open.dat"), true, true));
+    ASSERT_TRUE(oDevice.SetWindowSettings(500, 3, true, false, true, oData.Path("open.dat"), true, true));
     oDevice.SetLuaSettings(true, "y.lua", false, "");
     oDevice.SetWindow(&oSink);
     CCANWindowSettings* poPanel = Panel();
@@ -491,7 +492,7 @@ TEST_F(WindowPanelTest, OpenConnectionShowsItsSettingsButTheStoredViewMode)
     EXPECT_FALSE(Checked(poPanel->GetSendCheck()));
     EXPECT_TRUE(Checked(poPanel->GetReceiveCheck()));
     EXPECT_TRUE(Enabled(poPanel->GetSendCheck()));
-    EXPECT_EQ(Text(poPanel->GetDataFileLabel()), oData.File("open.dat"));
+    EXPECT_EQ(Text(poPanel->GetDataFileLabel()), oData.Path("open.dat"));
     EXPECT_TRUE(Checked(poPanel->GetTimeDiffCheck()));
     EXPECT_TRUE(Checked(poPanel->GetCANopenWindowCheck()));
     EXPECT_TRUE(Checked(poPanel->GetUseInterpreterCheck()));

@@ -6,24 +6,20 @@
 #include <stdlib.h>
 
 #include "busvaneapp.h"
-#include "tempdir.h"
+#include "file_test_dir.h"
+#include "testdisplay.h"
 
 inline CBusvaneApp* TestApplication()
 {
-    static CTempDir s_oHome;
+    static CFileTestDir s_oHome;
     static CBusvaneApp* s_poApp = [] {
         setenv("HOME", s_oHome.Path().c_str(), 1);
         CBusvaneApp* poApp = new CBusvaneApp;
-        static int s_nArgc = 1;
-        static char s_szName[] = "busvane_test";
-        static char* s_apszArgv[] = {s_szName, nullptr};
-        poApp->init(s_nArgc, s_apszArgv, false);
-        if (!poApp->openDisplay())
+        if (!OpenTestDisplay(poApp, "busvane_test"))
         {
             return static_cast<CBusvaneApp*>(nullptr);
         }
         poApp->ReadSettings();
-        poApp->create();
         return poApp;
     }();
     return s_poApp;

@@ -2,7 +2,7 @@
 // gateway over loopback: reading, writing, the error box, the stored
 // address, a change of address, a dropped link, periodic reading, the
 // analog registers and their calibration dialog.
-// Skipped without a display (scripts/test.sh provides one).
+// Skipped without DISPLAY (scripts/test.sh provides one).
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -135,10 +135,7 @@ struct DigitalIOTest : ::testing::Test
 
     void SetUp() override
     {
-        if (App() == nullptr)
-        {
-            GTEST_SKIP() << "no X display (scripts/test.sh has one)";
-        }
+        REQUIRE_TEST_DISPLAY(App());
         App()->reg().deleteSection("SETTINGS");
         App()->reg().deleteSection("FXLinear");
         poWindow = new FXMainWindow(App(), "digitalio test", nullptr, nullptr, DECOR_ALL, 0, 0, 700, 400);

@@ -1,7 +1,7 @@
 // Toolkit adapters and widgets that need an X display: the message channel
 // carrying posts of a worker thread into the GUI thread while a modal dialog
 // runs, and the colour list item drawn with a real font.
-// Skipped without a display (scripts/test.sh provides one).
+// Skipped without DISPLAY (scripts/test.sh provides one).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -25,12 +25,6 @@ FXApp* DisplayApp()
     }();
     return s_poApp;
 }
-
-#define REQUIRE_DISPLAY()                                         \
-    if (DisplayApp() == nullptr)                                  \
-    {                                                             \
-        GTEST_SKIP() << "no X display (scripts/test.sh has one)"; \
-    }
 
 // Records every post it receives; ends the modal loop when all have come.
 class CReceiver : public FXObject
@@ -79,7 +73,7 @@ FXIMPLEMENT(CReceiver, FXObject, CReceiverMap, ARRAYNUMBER(CReceiverMap))
 
 TEST(MessageChannel, EveryPostOfAWorkerArrivesOnceInOrderWhileADialogRuns)
 {
-    REQUIRE_DISPLAY();
+    REQUIRE_TEST_DISPLAY(DisplayApp());
     FXApp* poApp = DisplayApp();
     FXDialogBox oDialog(poApp, "channel test");
     CReceiver oReceiver;
@@ -117,7 +111,7 @@ TEST(MessageChannel, EveryPostOfAWorkerArrivesOnceInOrderWhileADialogRuns)
 
 TEST(MessageChannel, PostWithoutDataArrivesWithNullAndDeletedChannelDropsItsPosts)
 {
-    REQUIRE_DISPLAY();
+    REQUIRE_TEST_DISPLAY(DisplayApp());
     FXApp* poApp = DisplayApp();
     CReceiver oReceiver;
     oReceiver.m_poApp = poApp;
@@ -145,7 +139,7 @@ public:
 
 TEST(ColorItemOnDisplay, RowIsFilledWithItsColourAndTextStarts31PixelsIn)
 {
-    REQUIRE_DISPLAY();
+    REQUIRE_TEST_DISPLAY(DisplayApp());
     FXApp* poApp = DisplayApp();
     FXMainWindow oWindow(poApp, "colour list");
     LudColorList* poList = new LudColorList(&oWindow);
@@ -201,7 +195,7 @@ namespace
 {
 TEST(ColorItemOnDisplay, TextWidthEqualsTheFontsMeasureInFixedAndProportionalFonts)
 {
-    REQUIRE_DISPLAY();
+    REQUIRE_TEST_DISPLAY(DisplayApp());
     FXApp* poApp = DisplayApp();
     FXFont oMono(poApp, "courier", 10, FXFont::Bold);
     FXFont oProportional(poApp, "helvetica", 10);

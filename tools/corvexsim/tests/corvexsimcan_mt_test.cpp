@@ -16,24 +16,10 @@ using namespace corvexsimtest;
 
 namespace
 {
-class CorvexSimCAN : public ::testing::Test
+class CorvexSimCAN : public CSimFixture
 {
 protected:
-    void Start(const char* pszAddress)
-    {
-        ASSERT_EQ(m_oSim.Start(pszAddress, 0), 0);
-        ASSERT_TRUE(m_oClient.Connect(pszAddress, m_oSim.GetPort()));
-        ASSERT_TRUE(m_oSim.WaitForConnectionCount(1, TIMEOUT_MS));
-    }
-    std::string Ask(const std::string& strRequest)
-    {
-        EXPECT_TRUE(m_oClient.Send(strRequest));
-        return m_oClient.ReadFrame();
-    }
-
-    CCorvexSim m_oSim;
     CCorvexSimCAN m_oCAN{m_oSim};
-    CTestClient m_oClient;
 };
 
 // Identifier, flags, data and (with flag bit 2) the stamp of a data indication frame.
@@ -63,21 +49,6 @@ SIndication Decode(const std::string& strFrame)
         o.strData = s.substr(5);
     }
     return o;
-}
-
-template <class F>
-bool WaitUntilTrue(F fnCondition)
-{
-    const auto tDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TIMEOUT_MS);
-    while (!fnCondition())
-    {
-        if (std::chrono::steady_clock::now() > tDeadline)
-        {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
 }
 }  // namespace
 
@@ -205,7 +176,7 @@ TEST_F(CorvexSimCAN, TrafficFollowsMonitorAndTimestampSettings)
     oTraffic.m_nLength = 3;
     // Not monitoring: generated, but nothing reaches the client.
     ASSERT_TRUE(m_oCAN.StartTraffic(oTraffic));
-    EXPECT_TRUE(WaitUntilTrue([&] { return m_oCAN.GetTrafficGenerated() == 200; }));
+    EXPECT_TRUE(WaitUntil([&] { return m_oCAN.GetTrafficGenerated() == 200; }));
     EXPECT_EQ(m_oCAN.GetTrafficPassed(), 0u);
 
     m_oCAN.SetMonitor(true);
@@ -225,7 +196,7 @@ TEST_F(CorvexSimCAN, TrafficFollowsMonitorAndTimestampSettings)
         oIdentifiers.insert(o.nIdentifier);
     }
     EXPECT_GT(oIdentifiers.size(), 90u);
-    EXPECT_TRUE(WaitUntilTrue([&] { return m_oCAN.GetTrafficPassed() == 100; }));
+    EXPECT_TRUE(WaitUntil([&] { return m_oCAN.GetTrafficPassed() == 100; }));
 }
 
 TEST_F(CorvexSimCAN, TrafficWithCANopenIndicationsInBetween)
@@ -265,8 +236,8 @@ TEST_F(CorvexSimCAN, TrafficGoesOnPastAClientThatDoesNotRead)
     CTestClient oIdle;
     ASSERT_TRUE(oIdle.Connect("127.0.17.1", m_oSim.GetPort()));
     const int nSmall = 4096;
-    ::setsockopt(oIdle.GetSocket(), SOL_SOCKET, SO_RCVBUF, &nSmall, sizeof(nSmall));
-    ASSERT_TRUE(m_oSim.WaitForConnectionCount(2, TIMEOUT_MS));
+    ::setsockopt(oIdle.Get(), SOL_SOCKET, SO_RCVBUF, &nSmall, sizeof(nSmall));
+    ASSERT_TRUE(m_oSim.WaitForConnectionCount(2, TEST_WAIT_MS));
     m_oCAN.SetMonitor(true);
     CCorvexSimCANTraffic oTraffic;
     oTraffic.m_nRate = 250000;
@@ -287,7 +258,7 @@ TEST_F(CorvexSimCAN, TrafficGoesOnPastAClientThatDoesNotRead)
         }
         ASSERT_EQ(nSequence, n);
     }
-    EXPECT_TRUE(WaitUntilTrue([&] { return m_oCAN.GetTrafficGenerated() == 500000; }));
+    EXPECT_TRUE(WaitUntil([&] { return m_oCAN.GetTrafficGenerated() == 500000; }));
     EXPECT_EQ(m_oCAN.GetTrafficPassed(), 500000u);
     uint64_t nDropped = 0;
     for (const CCorvexSimConnectionInfo& oInfo : m_oSim.GetConnections())

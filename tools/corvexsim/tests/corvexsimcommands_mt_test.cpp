@@ -11,25 +11,10 @@ namespace
 {
 const char kAddress[] = "127.0.0.100";
 
-class CorvexSimCommands : public ::testing::Test
+class CorvexSimCommands : public CSimFixture
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_EQ(m_oSim.Start(kAddress, 0), 0);
-        ASSERT_NE(m_oSim.GetPort(), 0);
-        ASSERT_TRUE(m_oClient.Connect(kAddress, m_oSim.GetPort()));
-    }
-
-    // Sends a request and returns the first frame that comes back.
-    std::string Ask(const std::string& strRequest)
-    {
-        EXPECT_TRUE(m_oClient.Send(strRequest));
-        return m_oClient.ReadFrame();
-    }
-
-    CCorvexSim m_oSim;
-    CTestClient m_oClient;
+    void SetUp() override { Start(kAddress); }
 };
 
 CCorvexSimDeviceInfo SampleInfo()
@@ -155,7 +140,7 @@ TEST_F(CorvexSimCommands, LogRecordsEveryRequestWithItsConnection)
 {
     ASSERT_TRUE(m_oClient.Send(Telegram(0x0201, 1) + Telegram(0x0241, 2, Bytes("01 00 00 80"))));
     CCorvexSimRequest oWrite;
-    ASSERT_TRUE(m_oSim.GetLog().WaitForCommand(0x0241, TIMEOUT_MS, &oWrite));
+    ASSERT_TRUE(m_oSim.GetLog().WaitForCommand(0x0241, TEST_WAIT_MS, &oWrite));
     EXPECT_EQ(oWrite.m_nIndex, 1u);
     EXPECT_EQ(oWrite.m_nNumber, 2);
     EXPECT_EQ(Hex(oWrite.m_strPayload), "01 00 00 80");

@@ -11,17 +11,10 @@ namespace
 {
 const char kAddress[] = "127.0.0.101";
 
-class CorvexSimFaults : public ::testing::Test
+class CorvexSimFaults : public CSimFixture
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_EQ(m_oSim.Start(kAddress, 0), 0);
-        ASSERT_TRUE(m_oClient.Connect(kAddress, m_oSim.GetPort()));
-    }
-
-    CCorvexSim m_oSim;
-    CTestClient m_oClient;
+    void SetUp() override { Start(kAddress); }
 };
 
 CCorvexSimFault ReplyNumber(int32_t nNumber)
@@ -134,9 +127,9 @@ TEST_F(CorvexSimFaults, CloseWritesWhatWasQueuedThenCloses)
     // STATUS is answered, CLOSE closes the link, the request after it is ignored.
     ASSERT_TRUE(m_oClient.Send(Telegram(0x020A, 1) + Telegram(0x0202, 2) + Telegram(0x0201, 3)));
     std::string strBefore;
-    EXPECT_TRUE(m_oClient.WaitClosed(&strBefore));
+    EXPECT_TRUE(m_oClient.WaitClosed(TEST_WAIT_MS, &strBefore));
     EXPECT_EQ(Hex(strBefore), Hex(Telegram(0x820A, 1, Bytes("00") + "OK")));
-    EXPECT_TRUE(m_oSim.WaitForConnectionCount(0, TIMEOUT_MS));
+    EXPECT_TRUE(m_oSim.WaitForConnectionCount(0, TEST_WAIT_MS));
     EXPECT_EQ(m_oSim.GetLog().GetRequests(0x0201).size(), 0u);
     EXPECT_EQ(m_oSim.GetDevice().GetCloseCount(), 0u);  // closed instead of carried out
 
@@ -154,6 +147,6 @@ TEST_F(CorvexSimFaults, DelayedCloseComesAfterTheDelay)
     m_oSim.SetFault(0x0201, oFault);
     ASSERT_TRUE(m_oClient.Send(Telegram(0x0201, 1)));
     std::string strBefore;
-    EXPECT_TRUE(m_oClient.WaitClosed(&strBefore));
+    EXPECT_TRUE(m_oClient.WaitClosed(TEST_WAIT_MS, &strBefore));
     EXPECT_TRUE(strBefore.empty());
 }

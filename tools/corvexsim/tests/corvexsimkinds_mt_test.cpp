@@ -60,7 +60,7 @@ TEST(CorvexSimKinds, EveryWordOfEveryKindAnswersZeroByDefault)
                       Hex(Telegram(static_cast<uint16_t>(nWord | 0x8000), nNumber, Bytes("00"))))
                 << std::hex << nWord;
             CCorvexSimRequest oRequest;
-            ASSERT_TRUE(oKind.m_oSim.GetLog().WaitForCommand(nWord, TIMEOUT_MS, &oRequest));
+            ASSERT_TRUE(oKind.m_oSim.GetLog().WaitForCommand(nWord, TEST_WAIT_MS, &oRequest));
             EXPECT_EQ(oRequest.m_strPayload, strPayload);
             ++nNumber;
         }

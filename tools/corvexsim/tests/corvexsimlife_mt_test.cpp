@@ -17,17 +17,10 @@ namespace
 {
 const char kAddress[] = "127.0.0.103";
 
-class CorvexSimLife : public ::testing::Test
+class CorvexSimLife : public CSimFixture
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_EQ(m_oSim.Start(kAddress, 0), 0);
-        ASSERT_TRUE(m_oClient.Connect(kAddress, m_oSim.GetPort()));
-    }
-
-    CCorvexSim m_oSim;
-    CTestClient m_oClient;
+    void SetUp() override { Start(kAddress); }
 };
 }  // namespace
 
@@ -141,7 +134,7 @@ TEST_F(CorvexSimLife, WrongCheckByteIsLoggedAndNotAnswered)
     // Only the READ DIGITAL is answered, and the outputs were not written.
     EXPECT_EQ(Hex(m_oClient.ReadFrame()), Hex(Telegram(0x8240, 2, Bytes("00 00 00 00 00 00 00 00 00"))));
     CCorvexSimRequest oBad;
-    ASSERT_TRUE(m_oSim.GetLog().WaitForCommand(0x0241, TIMEOUT_MS, &oBad));
+    ASSERT_TRUE(m_oSim.GetLog().WaitForCommand(0x0241, TEST_WAIT_MS, &oBad));
     EXPECT_FALSE(oBad.m_bCheckOK);
     EXPECT_EQ(Hex(oBad.m_strFrame), Hex(strBad));
     EXPECT_EQ(m_oSim.GetDigitalOutputs(), 0u);
@@ -154,7 +147,7 @@ TEST_F(CorvexSimLife, LargeUnansweredFrameIsLoggedByItsBeginning)
     ASSERT_TRUE(m_oClient.Send(strBad + Telegram(0x0201, 2)));
     EXPECT_EQ(Hex(m_oClient.ReadFrame()), Hex(Telegram(0x8201, 2, Bytes("00"))));
     CCorvexSimRequest oBad;
-    ASSERT_TRUE(m_oSim.GetLog().WaitForCommand(0x0277, TIMEOUT_MS, &oBad));
+    ASSERT_TRUE(m_oSim.GetLog().WaitForCommand(0x0277, TEST_WAIT_MS, &oBad));
     EXPECT_FALSE(oBad.m_bCheckOK);
     EXPECT_EQ(oBad.m_nFrameLength, 65537u);
     EXPECT_EQ(Hex(oBad.m_strFrame), Hex(strBad.substr(0, CCorvexSimRequestLog::FRAME_PREFIX)));
@@ -189,7 +182,7 @@ TEST_F(CorvexSimLife, LargestFrameIsAnsweredAndAnUnfinishedOneDropped)
     // A frame that announces 65535 bytes and brings 10 waits; the client then leaves.
     ASSERT_TRUE(m_oClient.Send(Bytes("FF FF 01 02 03 00 00 00 00 00 00 00")));
     m_oClient.Close();
-    EXPECT_TRUE(m_oSim.WaitForConnectionCount(0, TIMEOUT_MS));
+    EXPECT_TRUE(m_oSim.WaitForConnectionCount(0, TEST_WAIT_MS));
     EXPECT_EQ(m_oSim.GetLog().GetCount(), 1u);
 }
 
@@ -213,7 +206,7 @@ TEST_F(CorvexSimLife, ClientThatOnlySendsIsHeldBackNotBuffered)
             size_t nOffset = 0;
             while (!bStop.load())
             {
-                const ssize_t n = ::send(oFlooder.GetSocket(), strBurst.data() + nOffset, strBurst.size() - nOffset,
+                const ssize_t n = ::send(oFlooder.Get(), strBurst.data() + nOffset, strBurst.size() - nOffset,
                                          MSG_DONTWAIT | MSG_NOSIGNAL);
                 if (n > 0)
                     nOffset = (nOffset + static_cast<size_t>(n)) % strBurst.size();
@@ -224,10 +217,8 @@ TEST_F(CorvexSimLife, ClientThatOnlySendsIsHeldBackNotBuffered)
     // Poll with a deadline until the queue reaches the limit; it never goes
     // further than one answer beyond it.
     const uint64_t nLimit = CCorvexSimServerThread::READ_PAUSE_LIMIT;
-    const auto tDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TIMEOUT_MS);
     uint64_t nQueued = 0;
-    while (nQueued < nLimit && std::chrono::steady_clock::now() < tDeadline)
-    {
+    EXPECT_TRUE(WaitUntil([&] {
         for (const CCorvexSimConnectionInfo& oInfo : m_oSim.GetConnections())
         {
             if (oInfo.m_nPeerPort == oFlooder.GetLocalPort())
@@ -237,9 +228,8 @@ TEST_F(CorvexSimLife, ClientThatOnlySendsIsHeldBackNotBuffered)
                 EXPECT_LT(nQueued, nLimit + nAnswer);
             }
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    EXPECT_GE(nQueued, nLimit);
+        return nQueued >= nLimit;
+    }));
     // Another client is still served meanwhile.
     ASSERT_TRUE(m_oClient.Send(Telegram(0x0201, 1)));
     EXPECT_EQ(Hex(m_oClient.ReadFrame()), "06 00 01 82 01 00 00 82");
@@ -266,7 +256,7 @@ TEST_F(CorvexSimLife, CloseConnectionDropsTheClient)
     ASSERT_EQ(oConnections.size(), 1u);
     EXPECT_TRUE(m_oSim.CloseConnection(oConnections[0].m_nId));
     EXPECT_TRUE(m_oClient.WaitClosed());
-    EXPECT_TRUE(m_oSim.WaitForConnectionCount(0, TIMEOUT_MS));
+    EXPECT_TRUE(m_oSim.WaitForConnectionCount(0, TEST_WAIT_MS));
     EXPECT_FALSE(m_oSim.CloseConnection(oConnections[0].m_nId));
     EXPECT_EQ(m_oSim.SendIndication(oConnections[0].m_nId, 0x0203, "\0\0\0\0\0", 5), 0u);
 }
@@ -286,9 +276,9 @@ TEST(CorvexSimObservers, ConnectAndDisconnectAreReported)
     {
         CTestClient oClient;
         ASSERT_TRUE(oClient.Connect("127.0.0.105", oSim.GetPort()));
-        ASSERT_TRUE(oSim.WaitForConnectionCount(1, TIMEOUT_MS));
+        ASSERT_TRUE(oSim.WaitForConnectionCount(1, TEST_WAIT_MS));
     }
-    ASSERT_TRUE(oSim.WaitForConnectionCount(0, TIMEOUT_MS));
+    ASSERT_TRUE(oSim.WaitForConnectionCount(0, TEST_WAIT_MS));
     std::lock_guard<std::mutex> oGuard(oMutex);
     ASSERT_EQ(oEvents.size(), 2u);
     EXPECT_EQ(oEvents[0], std::make_pair(1u, true));
@@ -303,7 +293,7 @@ TEST(CorvexSimShutdown, DestroyingWithClientsAndAStreamClosesThem)
         ASSERT_EQ(oSim.Start("127.0.0.106", 0), 0);
         for (CTestClient& oClient : aoClients)
             ASSERT_TRUE(oClient.Connect("127.0.0.106", oSim.GetPort()));
-        ASSERT_TRUE(oSim.WaitForConnectionCount(3, TIMEOUT_MS));
+        ASSERT_TRUE(oSim.WaitForConnectionCount(3, TEST_WAIT_MS));
         // None of them reads: the stream fills their queues and waits.
         CCorvexSimIndicationStream oStream;
         oStream.m_strPayload = std::string(500, 'p');
@@ -311,7 +301,7 @@ TEST(CorvexSimShutdown, DestroyingWithClientsAndAStreamClosesThem)
         // A delayed answer is still pending when the sim goes.
         oSim.SetFault(0x0201, CCorvexSimFault::Delay(60000));
         ASSERT_TRUE(aoClients[0].Send(Telegram(0x0201, 1)));
-        ASSERT_TRUE(oSim.GetLog().WaitForCount(1, TIMEOUT_MS));
+        ASSERT_TRUE(oSim.GetLog().WaitForCount(1, TEST_WAIT_MS));
     }
     for (CTestClient& oClient : aoClients)
         EXPECT_TRUE(oClient.WaitClosed());
@@ -323,7 +313,7 @@ TEST(CorvexSimShutdown, StopWithClientsThenStartAgain)
     ASSERT_EQ(oSim.Start("127.0.0.107", 0), 0);
     CTestClient oClient;
     ASSERT_TRUE(oClient.Connect("127.0.0.107", oSim.GetPort()));
-    ASSERT_TRUE(oSim.WaitForConnectionCount(1, TIMEOUT_MS));
+    ASSERT_TRUE(oSim.WaitForConnectionCount(1, TEST_WAIT_MS));
     oSim.Stop();
     EXPECT_TRUE(oClient.WaitClosed());
     EXPECT_EQ(oSim.GetConnectionCount(), 0u);

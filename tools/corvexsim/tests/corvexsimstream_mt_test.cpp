@@ -17,13 +17,12 @@ namespace
 {
 const char kAddress[] = "127.0.0.102";
 
-class CorvexSimStream : public ::testing::Test
+class CorvexSimStream : public CSimFixture
 {
 protected:
     void SetUp() override
     {
-        ASSERT_EQ(m_oSim.Start(kAddress, 0), 0);
-        ASSERT_TRUE(m_oClient.Connect(kAddress, m_oSim.GetPort()));
+        Start(kAddress);
         m_nConnection = Identify(m_oClient);
         ASSERT_NE(m_nConnection, 0u);
         // The counters move just after each send call: settle them on the OPEN answer.
@@ -37,46 +36,32 @@ protected:
         if (!oClient.Send(Telegram(0x0201, 1)) || oClient.ReadFrame().empty())
             return 0;
         CCorvexSimRequest oOpen;
-        if (!m_oSim.GetLog().WaitForCommand(0x0201, TIMEOUT_MS, &oOpen, nFrom))
+        if (!m_oSim.GetLog().WaitForCommand(0x0201, TEST_WAIT_MS, &oOpen, nFrom))
             return 0;
         return oOpen.m_nConnection;
     }
 
-    uint64_t SendCalls(uint32_t nConnection) const
+    // What the sim knows of a connection (all zero when it is not there).
+    CCorvexSimConnectionInfo Info(uint32_t nConnection) const
     {
         for (const CCorvexSimConnectionInfo& oInfo : m_oSim.GetConnections())
         {
             if (oInfo.m_nId == nConnection)
-                return oInfo.m_nSendCalls;
+                return oInfo;
         }
-        return 0;
+        return CCorvexSimConnectionInfo();
     }
+
+    uint64_t SendCalls(uint32_t nConnection) const { return Info(nConnection).m_nSendCalls; }
 
     // Polls with a deadline until the connection has written nBytes in all.
     bool WaitBytesSent(uint32_t nConnection, uint64_t nBytes)
     {
-        const auto tDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TIMEOUT_MS);
-        while (std::chrono::steady_clock::now() < tDeadline)
-        {
-            if (BytesSent(nConnection) >= nBytes)
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return false;
+        return WaitUntil([&] { return BytesSent(nConnection) >= nBytes; });
     }
 
-    uint64_t BytesSent(uint32_t nConnection) const
-    {
-        for (const CCorvexSimConnectionInfo& oInfo : m_oSim.GetConnections())
-        {
-            if (oInfo.m_nId == nConnection)
-                return oInfo.m_nBytesSent;
-        }
-        return 0;
-    }
+    uint64_t BytesSent(uint32_t nConnection) const { return Info(nConnection).m_nBytesSent; }
 
-    CCorvexSim m_oSim;
-    CTestClient m_oClient;
     uint32_t m_nConnection = 0;
 };
 
@@ -169,7 +154,7 @@ TEST_F(CorvexSimStream, HeldOutputGoesOutInOneWrite)
     m_oSim.SetOutputHold(true);
     const uint64_t nFrom = m_oSim.GetLog().GetCount();
     ASSERT_TRUE(m_oClient.Send(Telegram(0x0201, 2) + Telegram(0x020A, 3) + Telegram(0x0240, 4)));
-    ASSERT_TRUE(m_oSim.GetLog().WaitForCount(nFrom + 3, TIMEOUT_MS));
+    ASSERT_TRUE(m_oSim.GetLog().WaitForCount(nFrom + 3, TEST_WAIT_MS));
     m_oSim.SendIndication(m_nConnection, 0x0203, "\x01\x00\x00\x00\x00", 5);
     const uint64_t nCallsBefore = SendCalls(m_nConnection);
     m_oSim.SetOutputHold(false);
@@ -223,7 +208,7 @@ TEST_F(CorvexSimStream, StreamAtARateDeliversItsCountInOrder)
     oStream.m_nCount = 200;
     ASSERT_TRUE(m_oSim.StartIndications(oStream));
     ExpectStream(m_oClient, 200, 0x0203, strPayload, 5);
-    EXPECT_TRUE(m_oSim.WaitIndicationsDone(TIMEOUT_MS));
+    EXPECT_TRUE(m_oSim.WaitIndicationsDone(TEST_WAIT_MS));
     EXPECT_EQ(m_oSim.GetIndicationsSent(), 200u);
 }
 
@@ -243,7 +228,7 @@ TEST_F(CorvexSimStream, UnlimitedStreamToAllClientsReachesEach)
     std::thread oReader([&] { ExpectStream(oSecond, 50000, 0x0267, strPayload, 4); });
     ExpectStream(m_oClient, 50000, 0x0267, strPayload, 4);
     oReader.join();
-    EXPECT_TRUE(m_oSim.WaitIndicationsDone(TIMEOUT_MS));
+    EXPECT_TRUE(m_oSim.WaitIndicationsDone(TEST_WAIT_MS));
 }
 
 TEST_F(CorvexSimStream, BuilderFillsEachPayload)
@@ -266,7 +251,7 @@ TEST_F(CorvexSimStream, StreamToAGoneConnectionEnds)
     oStream.m_strPayload = Bytes("00 00 00 00");
     oStream.m_nConnection = 4242;
     ASSERT_TRUE(m_oSim.StartIndications(oStream));
-    EXPECT_TRUE(m_oSim.WaitIndicationsDone(TIMEOUT_MS));
+    EXPECT_TRUE(m_oSim.WaitIndicationsDone(TEST_WAIT_MS));
     EXPECT_EQ(m_oSim.GetIndicationsSent(), 0u);
 }
 
@@ -279,7 +264,6 @@ TEST_F(CorvexSimStream, StopEndsASlowStreamAndOneBlockedByAFullQueue)
     ASSERT_TRUE(m_oSim.StartIndications(oSlow));
     ASSERT_FALSE(m_oClient.ReadFrame().empty());
     m_oSim.StopIndications();
-    const uint64_t nBase = m_oSim.GetIndicationsSent();
 
     // A client that never reads fills its queue; the stream then waits for room.
     m_oSim.SetOutputHold(true);
@@ -287,50 +271,47 @@ TEST_F(CorvexSimStream, StopEndsASlowStreamAndOneBlockedByAFullQueue)
     oFast.m_strPayload = std::string(1000, 'x');
     ASSERT_TRUE(m_oSim.StartIndications(oFast));
     const size_t nFrame = 1007;
-    const auto tDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(TIMEOUT_MS);
-    uint64_t nQueued = 0;
-    // Poll with a deadline until the stream stalls on the full queue.
-    while (std::chrono::steady_clock::now() < tDeadline)
-    {
-        nQueued = (m_oSim.GetIndicationsSent() - nBase) * nFrame;
-        if (nQueued >= CCorvexSimIndicationThread::QUEUE_LIMIT)
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    ASSERT_GE(nQueued, CCorvexSimIndicationThread::QUEUE_LIMIT);
+    // Until the stream stalls on the full queue. The queue itself is
+    // measured: what the server wrote before it saw the hold is not in it.
+    ASSERT_TRUE(WaitUntil(
+        [&] { return Info(m_nConnection).m_nQueuedBytes >= CCorvexSimIndicationThread::QUEUE_LIMIT; }));
     m_oSim.StopIndications();
     // Bounded: a batch is queued only while the queue is below its limit.
-    nQueued = (m_oSim.GetIndicationsSent() - nBase) * nFrame;
-    EXPECT_LT(nQueued, CCorvexSimIndicationThread::QUEUE_LIMIT + CCorvexSimIndicationThread::BATCH_BYTES + nFrame);
+    EXPECT_LT(Info(m_nConnection).m_nQueuedBytes,
+              CCorvexSimIndicationThread::QUEUE_LIMIT + CCorvexSimIndicationThread::BATCH_BYTES + nFrame);
+    // It waited for room: the lone client lost nothing.
+    EXPECT_EQ(m_oSim.GetDroppedTelegrams(), 0u);
 }
 
 TEST_F(CorvexSimStream, ClientThatDoesNotReadLosesTelegramsAndHoldsUpNobody)
 {
     // The second client reads nothing (and takes little into its socket):
     // its queue fills and what does not fit is dropped for it alone, while
-    // the first gets every telegram of the paced stream in order.
-    constexpr size_t kLimit = 1u << 20;
+    // the first gets every telegram of the paced stream in order. The queue
+    // bound holds more than 3 s of the stream, so that the reading client
+    // loses nothing while a loaded machine holds up its reads.
+    constexpr size_t kLimit = 8u << 20;
     m_oSim.SetQueueLimit(kLimit);
     CTestClient oIdle;
     ASSERT_TRUE(oIdle.Connect(kAddress, m_oSim.GetPort()));
     const int nSmall = 4096;
-    ::setsockopt(oIdle.GetSocket(), SOL_SOCKET, SO_RCVBUF, &nSmall, sizeof(nSmall));
+    ::setsockopt(oIdle.Get(), SOL_SOCKET, SO_RCVBUF, &nSmall, sizeof(nSmall));
     const uint32_t nIdle = Identify(oIdle);
     ASSERT_NE(nIdle, 0u);
     const std::string strPayload = std::string(4, '\0') + std::string(996, 'p');
     constexpr size_t kFrame = 1007;
-    // 10 MB: more than the idle client's socket (the sending side's buffer
+    // 16 MB: more than the idle client's socket (the sending side's buffer
     // grows to 4 MB) and its queue take.
-    constexpr uint64_t kCount = 10000;
+    constexpr uint64_t kCount = 16000;
     CCorvexSimIndicationStream oStream;
     oStream.m_nCommand = 0x0267;
     oStream.m_strPayload = strPayload;
     oStream.m_nCounterOffset = 0;
-    oStream.m_nRate = 5000;
+    oStream.m_nRate = 2500;
     oStream.m_nCount = kCount;
     ASSERT_TRUE(m_oSim.StartIndications(oStream));
     ExpectCounting(m_oClient, kCount, kCount);
-    ASSERT_TRUE(m_oSim.WaitIndicationsDone(TIMEOUT_MS));
+    ASSERT_TRUE(m_oSim.WaitIndicationsDone(TEST_WAIT_MS));
 
     CCorvexSimConnectionInfo oIdleInfo;
     for (const CCorvexSimConnectionInfo& oInfo : m_oSim.GetConnections())

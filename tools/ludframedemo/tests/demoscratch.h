@@ -9,39 +9,25 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
+
+#include "file_test_dir.h"
+#include "waituntil.h"
 
 extern char** environ;
 
 class CDemoScratch
 {
 public:
-    // Copies the program at pszProgram into a new directory under /tmp.
+    // Copies the program at pszProgram into a new scratch directory.
     explicit CDemoScratch(const char* pszProgram)
     {
-        char szTemplate[] = "/tmp/ludframedemoXXXXXX";
-        if (mkdtemp(szTemplate) == nullptr)
+        const std::string strCopy = CFileTestDir::Read(pszProgram);
+        if (m_oDir.IsValid() && !strCopy.empty())
         {
-            return;
-        }
-        m_strDir = std::string(szTemplate) + "/";
-        m_strProgram = m_strDir + "ludframedemo";
-        std::ifstream oIn(pszProgram, std::ios::binary);
-        std::ofstream oOut(m_strProgram, std::ios::binary);
-        oOut << oIn.rdbuf();
-        oOut.close();
-        m_bValid = oIn.good() && oOut.good() && chmod(m_strProgram.c_str(), 0755) == 0;
-    }
-    ~CDemoScratch()
-    {
-        if (!m_strDir.empty())
-        {
-            const std::string strCommand = "rm -rf '" + m_strDir + "'";
-            (void)!system(strCommand.c_str());
+            m_oDir.WriteFile("ludframedemo", strCopy);
+            m_bValid = chmod(m_strProgram.c_str(), 0755) == 0;
         }
     }
     CDemoScratch(const CDemoScratch&) = delete;
@@ -52,18 +38,12 @@ public:
     const std::string& Dir() const { return m_strDir; }
     const std::string& Program() const { return m_strProgram; }
 
-    void WriteFile(const std::string& strName, const std::string& strText) const
+    void WriteFile(const std::string& strName, const std::string& strText) const { m_oDir.WriteFile(strName, strText); }
+    std::string ReadFile(const std::string& strName) const { return m_oDir.ReadFile(strName); }
+    // Waits until the file strName in the directory holds strText.
+    bool WaitForOutput(const std::string& strName, const std::string& strText) const
     {
-        std::ofstream oOut(m_strDir + strName);
-        oOut << strText;
-    }
-
-    std::string ReadFile(const std::string& strName) const
-    {
-        std::ifstream oIn(m_strDir + strName);
-        std::stringstream oText;
-        oText << oIn.rdbuf();
-        return oText.str();
+        return WaitUntil([&] { return ReadFile(strName).find(strText) != std::string::npos; });
     }
 
     // Starts strPath with the arguments and extra environment variables; its
@@ -114,7 +94,8 @@ public:
     }
 
 private:
-    std::string m_strDir;
-    std::string m_strProgram;
+    CFileTestDir m_oDir;
+    const std::string m_strDir = m_oDir.Path() + "/";
+    const std::string m_strProgram = m_strDir + "ludframedemo";
     bool m_bValid = false;
 };

@@ -5,14 +5,13 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "demoscratch.h"
-#include "ludlocaltime.h"
 
 namespace
 {
@@ -30,20 +29,25 @@ protected:
     void WriteFile(const std::string& strName, const std::string& strText) { m_oScratch.WriteFile(strName, strText); }
     std::string ReadFile(const std::string& strName) { return m_oScratch.ReadFile(strName); }
 
-    // Today's trace file; the run may straddle midnight, so both days are read.
-    std::string TraceText(const CLudLocalTime& oBefore)
+    // Every daily trace file of the directory, in date order: whatever day
+    // the run fell on (or both, across midnight), its lines are all here.
+    std::string TraceText()
     {
-        std::string strText;
-        for (const CLudLocalTime& oDay : {oBefore, CLudLocalTime::Now()})
+        std::vector<std::string> oNames;
+        for (const auto& oEntry : std::filesystem::directory_iterator(m_strDir))
         {
-            char szName[32];
-            snprintf(szName, sizeof(szName), "Trace%04d%02d%02d.log", int(oDay.GetYear()), int(oDay.GetMonth()),
-                     int(oDay.GetDay()));
-            strText += ReadFile(szName);
-            if (oBefore.GetDay() == CLudLocalTime::Now().GetDay())
+            const std::string strName = oEntry.path().filename().string();
+            if (strName.compare(0, 5, "Trace") == 0 && strName.size() > 4 &&
+                strName.compare(strName.size() - 4, 4, ".log") == 0)
             {
-                break;
+                oNames.push_back(strName);
             }
+        }
+        std::sort(oNames.begin(), oNames.end());
+        std::string strText;
+        for (const std::string& strName : oNames)
+        {
+            strText += ReadFile(strName);
         }
         return strText;
     }
@@ -57,16 +61,7 @@ protected:
 
     bool WaitForOutput(const std::string& strName, const std::string& strText)
     {
-        const auto oDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (std::chrono::steady_clock::now() < oDeadline)
-        {
-            if (ReadFile(strName).find(strText) != std::string::npos)
-            {
-                return true;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return false;
+        return m_oScratch.WaitForOutput(strName, strText);
     }
 
     CDemoScratch m_oScratch{LUDFRAMEDEMO_PATH};
@@ -87,11 +82,10 @@ size_t Count(const std::string& strText, const std::string& strWhat)
 
 TEST_F(CDemoDirectory, RunWritesStartAndEndLinesToTheDailyFile)
 {
-    const CLudLocalTime oBefore = CLudLocalTime::Now();
     const pid_t nPid = Spawn({"-trace", "hello", "free1", "free2"}, "out.txt");
     ASSERT_GT(nPid, 0);
     EXPECT_EQ(WaitExit(nPid), 0);
-    const std::string strTrace = TraceText(oBefore);
+    const std::string strTrace = TraceText();
     EXPECT_NE(strTrace.find("\tINFO\t/CLudBaseApplication\tAnwendung ludframedemo wird gestartet.\n"),
               std::string::npos)
         << strTrace;
@@ -108,7 +102,6 @@ TEST_F(CDemoDirectory, RunWritesStartAndEndLinesToTheDailyFile)
 TEST_F(CDemoDirectory, ConsoleOutputWritesBlankSeparatedLinesToStandardError)
 {
     WriteFile("Trace.ini", "[Trace]\nError=1\nInfo=1\nConsoleOutput=1\n");
-    const CLudLocalTime oBefore = CLudLocalTime::Now();
     const pid_t nPid = Spawn({"-trace", "console-text"}, "out.txt");
     ASSERT_GT(nPid, 0);
     EXPECT_EQ(WaitExit(nPid), 0);
@@ -116,7 +109,7 @@ TEST_F(CDemoDirectory, ConsoleOutputWritesBlankSeparatedLinesToStandardError)
     EXPECT_NE(strConsole.find(" ERROR /CLudBaseApplication console-text\n"), std::string::npos) << strConsole;
     EXPECT_NE(strConsole.find(" INFO /CLudBaseApplication Anwendung ludframedemo wird beendet.\n"),
               std::string::npos);
-    EXPECT_EQ(TraceText(oBefore), "");  // SaveMsg is off
+    EXPECT_EQ(TraceText(), "");  // SaveMsg is off
 }
 
 TEST_F(CDemoDirectory, NoTraceIniWritesNoFile)
@@ -125,17 +118,15 @@ TEST_F(CDemoDirectory, NoTraceIniWritesNoFile)
     const pid_t nPid = Spawn({"-trace", "lost"}, "out.txt");
     ASSERT_GT(nPid, 0);
     EXPECT_EQ(WaitExit(nPid), 0);
-    const CLudLocalTime oNow = CLudLocalTime::Now();
-    EXPECT_EQ(TraceText(oNow), "");
+    EXPECT_EQ(TraceText(), "");
 }
 
 TEST_F(CDemoDirectory, FailedInitInstanceStillWritesStartButSkipsMain)
 {
-    const CLudLocalTime oBefore = CLudLocalTime::Now();
     const pid_t nPid = Spawn({"-noinit", "-trace", "from main"}, "out.txt");
     ASSERT_GT(nPid, 0);
     EXPECT_EQ(WaitExit(nPid), 0);
-    const std::string strTrace = TraceText(oBefore);
+    const std::string strTrace = TraceText();
     EXPECT_EQ(Count(strTrace, "wird gestartet."), 1u);
     EXPECT_EQ(strTrace.find("\tfrom main\n"), std::string::npos) << strTrace;
     EXPECT_EQ(ReadFile("out.txt"), "");
@@ -153,14 +144,13 @@ TEST_F(CDemoDirectory, SignalsEndTheProcessWithTheirExitCodes)
     {
         const std::string strClean = "rm -f '" + m_strDir + "'Trace*.log";
         ASSERT_EQ(system(strClean.c_str()), 0);
-        const CLudLocalTime oBefore = CLudLocalTime::Now();
         const std::string strOut = "out" + std::to_string(c.nSignal) + ".txt";
         const pid_t nPid = Spawn({"-wait"}, strOut);
         ASSERT_GT(nPid, 0);
         ASSERT_TRUE(WaitForOutput(strOut, "waiting for a signal"));
         ASSERT_EQ(kill(nPid, c.nSignal), 0);
         EXPECT_EQ(WaitExit(nPid), c.nExitCode) << c.nSignal;
-        const std::string strTrace = TraceText(oBefore);
+        const std::string strTrace = TraceText();
         const std::string strWarning = "\tWARNING\tGlobal/-\tSignal-Handler: Signal " + std::to_string(c.nSignal) +
                                        " aufgetreten. Die Anwendung wird beendet.\n";
         EXPECT_EQ(Count(strTrace, strWarning), 1u) << strTrace;

@@ -17,6 +17,7 @@
 
 #include "demoscratch.h"
 #include "ludmonitorclient.h"
+#include "waituntil.h"
 
 namespace
 {
@@ -57,21 +58,11 @@ protected:
         m_nProgram = m_oScratch.Spawn(m_oScratch.Program(), {"-wait"}, "program.txt");
         ASSERT_GT(m_nProgram, 0);
         // The monitor listens once the program has read its Trace.ini.
-        const auto oDeadline = CClock::now() + std::chrono::seconds(30);
         CLudMonitorClient oProbe;
-        while (!oProbe.Connect(kAddress, m_nPort, 1000) && CClock::now() < oDeadline)
-        {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        ASSERT_TRUE(oProbe.IsOpen());
+        ASSERT_TRUE(WaitUntil([&] { return oProbe.Connect(kAddress, m_nPort, 1000); }));
         // The monitor listens before the application has started: its info and
         // its signal handlers are there once the program says it waits.
-        while (m_oScratch.ReadFile("program.txt").find("waiting for a signal") == std::string::npos &&
-               CClock::now() < oDeadline)
-        {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        ASSERT_NE(m_oScratch.ReadFile("program.txt").find("waiting for a signal"), std::string::npos);
+        ASSERT_TRUE(m_oScratch.WaitForOutput("program.txt", "waiting for a signal")) << ReadFile("program.txt");
     }
 
     void TearDown() override
@@ -94,16 +85,11 @@ protected:
     // Waits for the process to end by itself; ends it after 60 s.
     static int WaitExitOrKill(pid_t nPid)
     {
-        const auto oDeadline = CClock::now() + std::chrono::seconds(60);
         int nStatus = 0;
-        while (waitpid(nPid, &nStatus, WNOHANG) == 0)
+        if (!WaitUntil([&] { return waitpid(nPid, &nStatus, WNOHANG) != 0; }, 60000))
         {
-            if (CClock::now() >= oDeadline)
-            {
-                kill(nPid, SIGKILL);
-                return CDemoScratch::WaitExit(nPid) - 10000;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            kill(nPid, SIGKILL);
+            return CDemoScratch::WaitExit(nPid) - 10000;
         }
         return WIFEXITED(nStatus) ? WEXITSTATUS(nStatus) : -1000;
     }

@@ -6,18 +6,22 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "file_test_dir.h"
 #include "htmlhelp.h"
-#include "tempdir.h"
+#include "waituntil.h"
 
 namespace
 {
 struct HtmlHelpTest : ::testing::Test
 {
-    CTempDir oDir;
+    CFileTestDir oDir;
     std::string strOldPath = getenv("PATH") != nullptr ? getenv("PATH") : "";
     std::string strBin;
     std::string strLog;
@@ -25,10 +29,10 @@ struct HtmlHelpTest : ::testing::Test
     void SetUp() override
     {
         ASSERT_FALSE(oDir.Path().empty());
-        strBin = oDir.File("bin");
-        strLog = oDir.File("viewer.log");
-        CTempDir::Write(oDir.File("pages/Busvane.html"), "<html>help</html>");
-        CTempDir::Write(oDir.File("pages/Busvane_de.html"), "<html>Hilfe</html>");
+        strBin = oDir.Path("bin");
+        strLog = oDir.Path("viewer.log");
+        oDir.WriteFile("pages/Busvane.html", "<html>help</html>");
+        oDir.WriteFile("pages/Busvane_de.html", "<html>Hilfe</html>");
         ::mkdir(strBin.c_str(), 0755);
         setenv("PATH", strBin.c_str(), 1);
     }
@@ -38,28 +42,54 @@ struct HtmlHelpTest : ::testing::Test
     void AddViewer(const char* pszName)
     {
         const std::string strScript = strBin + "/" + pszName;
-        CTempDir::Write(strScript, "#!/bin/sh\necho \"" + std::string(pszName) + " $1\" > \"" + strLog + ".tmp\"\n/bin/mv \"" +
+        CFileTestDir::Write(strScript, "#!/bin/sh\necho \"" + std::string(pszName) + " $1\" > \"" + strLog + ".tmp\"\n/bin/mv \"" +
                                        strLog + ".tmp\" \"" + strLog + "\"\n");
         ::chmod(strScript.c_str(), 0755);
     }
 
+    // A viewer that waits until the test writes the release file (or its
+    // directory is gone), then fails.
+    void AddFailingViewer(const char* pszName, const std::string& strMessage = std::string())
+    {
+        const std::string strScript = strBin + "/" + pszName;
+        CFileTestDir::Write(strScript, "#!/bin/sh\nwhile [ ! -e '" + Release() + "' ] && [ -d '" + oDir.Path() +
+                                       "' ]; do /bin/sleep 0.01; done\necho \"" + strMessage + "\" >&2\nexit 1\n");
+        ::chmod(strScript.c_str(), 0755);
+    }
+    std::string Release() const { return oDir.Path("release"); }
+
     std::string WaitForLog()
     {
-        const auto oDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         std::string strText;
-        while ((strText = CTempDir::Read(strLog)).empty() && std::chrono::steady_clock::now() < oDeadline)
-        {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
+        WaitUntil([&] { return !(strText = CFileTestDir::Read(strLog)).empty(); });
         return strText;
     }
 
+    // Every viewer is watched long enough for a loaded machine to run it.
     CHtmlHelp* NewHelp(const char* pszName)
     {
         CHtmlHelp* poHelp = new CHtmlHelp(pszName);
-        poHelp->SetDirectory(oDir.File("pages/"));
+        poHelp->SetDirectory(oDir.Path("pages/"));
+        poHelp->SetWatchTime(std::chrono::seconds(60));
+        poHelp->SetViewerResult([this](bool bShown) {
+            std::lock_guard<std::mutex> oLock(oResultMutex);
+            oResults.push_back(bShown);
+            oResultEvent.notify_all();
+        });
         return poHelp;
     }
+
+    // The results of the watched viewers once nCount have come (fewer at the deadline).
+    std::vector<bool> WaitForResults(size_t nCount)
+    {
+        std::unique_lock<std::mutex> oLock(oResultMutex);
+        oResultEvent.wait_for(oLock, std::chrono::seconds(60), [&] { return oResults.size() >= nCount; });
+        return oResults;
+    }
+
+    std::mutex oResultMutex;
+    std::condition_variable oResultEvent;
+    std::vector<bool> oResults;
 };
 
 TEST_F(HtmlHelpTest, ChmNameGivesTheHtmlPageBesideTheProgram)
@@ -82,7 +112,7 @@ TEST_F(HtmlHelpTest, BuildPutsBothLanguagesPagesBesideTheProgram)
     for (const char* pszName : {"Busvane.chm", "Busvane_de.chm"})
     {
         oHelp.SetFileName(pszName);
-        const std::string strPage = CTempDir::Read(oHelp.GetPagePath());
+        const std::string strPage = CFileTestDir::Read(oHelp.GetPagePath());
         EXPECT_NE(strPage.find("<h1>Busvane</h1>"), std::string::npos) << oHelp.GetPagePath();
     }
 }
@@ -94,7 +124,8 @@ TEST_F(HtmlHelpTest, ShowHelpStartsXdgOpenWithThePage)
     std::unique_ptr<CHtmlHelp> poHelp(NewHelp("Busvane_de.chm"));
     EXPECT_EQ(CHtmlHelp::FindViewer(), strBin + "/xdg-open");
     ASSERT_TRUE(poHelp->ShowHelp());
-    EXPECT_EQ(WaitForLog(), "xdg-open " + oDir.File("pages/Busvane_de.html") + "\n");
+    EXPECT_EQ(WaitForLog(), "xdg-open " + oDir.Path("pages/Busvane_de.html") + "\n");
+    EXPECT_EQ(WaitForResults(1), std::vector<bool>{true});
 }
 
 TEST_F(HtmlHelpTest, SensibleBrowserIsTheFallbackViewer)
@@ -102,16 +133,16 @@ TEST_F(HtmlHelpTest, SensibleBrowserIsTheFallbackViewer)
     AddViewer("sensible-browser");
     std::unique_ptr<CHtmlHelp> poHelp(NewHelp("Busvane.chm"));
     ASSERT_TRUE(poHelp->ShowHelpTopic(7));
-    EXPECT_EQ(WaitForLog(), "sensible-browser " + oDir.File("pages/Busvane.html") + "\n");
+    EXPECT_EQ(WaitForLog(), "sensible-browser " + oDir.Path("pages/Busvane.html") + "\n");
 }
 
 TEST_F(HtmlHelpTest, PageNameWithShellCharactersReachesTheViewerAsOneArgument)
 {
     AddViewer("xdg-open");
-    CTempDir::Write(oDir.File("pages/a b;$(x).html"), "x");
+    oDir.WriteFile("pages/a b;$(x).html", "x");
     std::unique_ptr<CHtmlHelp> poHelp(NewHelp("a b;$(x).chm"));
     ASSERT_TRUE(poHelp->ShowHelp());
-    EXPECT_EQ(WaitForLog(), "xdg-open " + oDir.File("pages/a b;$(x).html") + "\n");
+    EXPECT_EQ(WaitForLog(), "xdg-open " + oDir.Path("pages/a b;$(x).html") + "\n");
 }
 
 TEST_F(HtmlHelpTest, NoViewerOrNoPageMeansNoHelp)
@@ -122,17 +153,31 @@ TEST_F(HtmlHelpTest, NoViewerOrNoPageMeansNoHelp)
     AddViewer("xdg-open");
     poHelp->SetFileName("Missing.chm");
     EXPECT_FALSE(poHelp->ShowHelp());
-    EXPECT_EQ(CTempDir::Read(strLog), "");
+    EXPECT_EQ(CFileTestDir::Read(strLog), "");
 }
 
-TEST_F(HtmlHelpTest, ViewerThatFailsAtOnceMeansNoHelp)
+TEST_F(HtmlHelpTest, ViewerThatFailsIsReportedByTheWatchWithoutBlockingTheCaller)
 {
-    // Like sensible-browser on a machine without a browser.
-    const std::string strScript = strBin + "/sensible-browser";
-    CTempDir::Write(strScript, "#!/bin/sh\necho \"Couldn't find a suitable web browser!\" >&2\nexit 1\n");
-    ::chmod(strScript.c_str(), 0755);
+    // Like sensible-browser on a machine without a browser, but it only gives
+    // up once the caller has got control back.
+    AddFailingViewer("sensible-browser", "Couldn't find a suitable web browser!");
     std::unique_ptr<CHtmlHelp> poHelp(NewHelp("Busvane.chm"));
-    EXPECT_FALSE(poHelp->ShowHelp());
+    ASSERT_TRUE(poHelp->ShowHelp());
+    CFileTestDir::Write(Release(), "");
+    EXPECT_EQ(WaitForResults(1), std::vector<bool>{false});
+}
+
+TEST_F(HtmlHelpTest, ViewerStillRunningAfterItsWatchShowsTheHelp)
+{
+    AddFailingViewer("xdg-open");
+    std::unique_ptr<CHtmlHelp> poHelp(NewHelp("Busvane.chm"));
+    poHelp->SetWatchTime(std::chrono::milliseconds(1));
+    ASSERT_TRUE(poHelp->ShowHelp());
+    EXPECT_EQ(WaitForResults(1), std::vector<bool>{true});
+    // A failure after the watch is not reported.
+    CFileTestDir::Write(Release(), "");
+    poHelp.reset();
+    EXPECT_EQ(oResults, std::vector<bool>{true});
 }
 
 TEST_F(HtmlHelpTest, ObjectsAreCounted)
