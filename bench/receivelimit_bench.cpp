@@ -15,21 +15,13 @@
 #include <benchmark/benchmark.h>
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
-#include <cstdio>
-#include <cstring>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -39,8 +31,7 @@
 #include "corvexclientcandll.h"
 #include "ludtraceserver.h"
 #include "ludtraceserveraccess.h"
-
-extern char** environ;
+#include "simprocess.h"
 
 namespace
 {
@@ -51,112 +42,12 @@ constexpr auto kWindow = std::chrono::milliseconds(2000);
 
 using CClock = std::chrono::steady_clock;
 
-// The stand-in gateway tool as a child process; its ports are read from
-// what it prints.
-class CSimProcess
+// The stand-in gateway tool with 20-byte frames at the rate (0: as fast as
+// the clients read), monitoring from the start.
+std::vector<std::string> SimArguments(uint32_t nRate)
 {
-public:
-    CSimProcess(size_t nPorts, uint32_t nRate)
-    {
-        int aPipe[2];
-        if (::pipe2(aPipe, O_CLOEXEC) != 0)
-        {
-            return;
-        }
-        std::string strPorts;
-        for (size_t i = 0; i < nPorts; ++i)
-        {
-            strPorts += i == 0 ? "0" : ",0";
-        }
-        const std::string strRate = std::to_string(nRate);
-        std::vector<std::string> oArguments = {CORVEXSIM_TOOL_PATH, "--quiet",    "--address", kAddress,
-                                               "--ports",           strPorts,     "--monitor", "--bus-rate",
-                                               strRate,             "--bus-length", "8"};
-        std::vector<char*> oArgv;
-        for (std::string& strArgument : oArguments)
-        {
-            oArgv.push_back(&strArgument[0]);
-        }
-        oArgv.push_back(nullptr);
-        posix_spawn_file_actions_t oActions;
-        posix_spawn_file_actions_init(&oActions);
-        posix_spawn_file_actions_adddup2(&oActions, aPipe[1], STDOUT_FILENO);
-        const int nError = ::posix_spawn(&m_nPid, oArgv[0], &oActions, nullptr, oArgv.data(), environ);
-        posix_spawn_file_actions_destroy(&oActions);
-        ::close(aPipe[1]);
-        if (nError != 0)
-        {
-            m_nPid = -1;
-            ::close(aPipe[0]);
-            return;
-        }
-        m_pOutput = ::fdopen(aPipe[0], "r");
-        char acLine[256];
-        while (m_pOutput != nullptr && std::fgets(acLine, sizeof(acLine), m_pOutput) != nullptr)
-        {
-            const std::string strLine(acLine);
-            const size_t nColon = strLine.rfind(':');
-            if (strLine.find("listening on") != std::string::npos && nColon != std::string::npos)
-            {
-                m_oPorts.push_back(static_cast<uint16_t>(std::stoi(strLine.substr(nColon + 1))));
-            }
-            if (strLine.find("running") != std::string::npos)
-            {
-                break;
-            }
-        }
-    }
-    ~CSimProcess()
-    {
-        if (m_nPid > 0)
-        {
-            ::kill(m_nPid, SIGTERM);
-            int nStatus = 0;
-            ::waitpid(m_nPid, &nStatus, 0);
-        }
-        if (m_pOutput != nullptr)
-        {
-            std::fclose(m_pOutput);
-        }
-    }
-    CSimProcess(const CSimProcess&) = delete;
-    CSimProcess& operator=(const CSimProcess&) = delete;
-
-    const std::vector<uint16_t>& GetPorts() const { return m_oPorts; }
-
-    // User and system CPU seconds of the process so far.
-    double GetCpuSeconds() const
-    {
-        std::ifstream oStat("/proc/" + std::to_string(m_nPid) + "/stat");
-        std::string strStat;
-        std::getline(oStat, strStat);
-        const size_t nEnd = strStat.rfind(')');
-        if (nEnd == std::string::npos)
-        {
-            return 0;
-        }
-        std::istringstream oFields(strStat.substr(nEnd + 2));
-        std::string strField;
-        unsigned long long nUser = 0, nSystem = 0;
-        for (int i = 3; i <= 15 && oFields >> strField; ++i)
-        {
-            if (i == 14)
-            {
-                nUser = std::stoull(strField);
-            }
-            else if (i == 15)
-            {
-                nSystem = std::stoull(strField);
-            }
-        }
-        return static_cast<double>(nUser + nSystem) / static_cast<double>(::sysconf(_SC_CLK_TCK));
-    }
-
-private:
-    pid_t m_nPid = -1;
-    FILE* m_pOutput = nullptr;
-    std::vector<uint16_t> m_oPorts;
-};
+    return {"--monitor", "--bus-rate", std::to_string(nRate), "--bus-length", "8"};
+}
 
 int ConnectRaw(uint16_t nPort)
 {
@@ -331,7 +222,7 @@ void BM_ReceivePathBesideItsLimit(benchmark::State& oState)
 {
     const int nPath = static_cast<int>(oState.range(0));
     const size_t nConnections = static_cast<size_t>(oState.range(1));
-    CSimProcess oSim(nConnections, 0);
+    CSimProcess oSim(kAddress, nConnections, SimArguments(0));
     if (oSim.GetPorts().size() != nConnections)
     {
         oState.SkipWithError("the stand-in gateway did not start");
@@ -389,7 +280,7 @@ BENCHMARK(BM_ReceivePathBesideItsLimit)
 void BM_PacedStreamCost(benchmark::State& oState)
 {
     const uint32_t nRate = static_cast<uint32_t>(oState.range(0));
-    CSimProcess oSim(1, nRate);
+    CSimProcess oSim(kAddress, 1, SimArguments(nRate));
     if (oSim.GetPorts().size() != 1)
     {
         oState.SkipWithError("the stand-in gateway did not start");

@@ -1,6 +1,9 @@
 // Colour list and its items.
 #include "ludcolorlist.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include "coloritemmetrics.h"
 #include "ludnew.h"
 
@@ -10,7 +13,31 @@ namespace
 {
 // Opaque black in FOX's colour coding (alpha in the top byte).
 const FXColor DEFAULT_ITEM_COLOR = FXRGBA(0, 0, 0, 255);
+
+// True when no byte has its top bit set; eight bytes at a time (a
+// continuous window measures up to 10,000 new lines per refresh).
+bool IsAscii(const FXchar* pText, FXint nLength)
+{
+    FXint i = 0;
+    for (; i + 8 <= nLength; i += 8)
+    {
+        uint64_t nWord = 0;
+        std::memcpy(&nWord, pText + i, sizeof(nWord));
+        if ((nWord & 0x8080808080808080ull) != 0)
+        {
+            return false;
+        }
+    }
+    for (; i < nLength; ++i)
+    {
+        if (static_cast<unsigned char>(pText[i]) >= 0x80)
+        {
+            return false;
+        }
+    }
+    return true;
 }
+}  // namespace
 
 FXIMPLEMENT(LudColorItem, FXListItem, nullptr, 0)
 
@@ -99,18 +126,9 @@ FXint LudColorItem::MeasureText(const FXFont* poFont, const FXString& strText)
         s_nFontHeight = poFont->getFontHeight();
         s_nCharWidth = poFont->isFontMono() ? poFont->getTextWidth("0", 1) : 0;
     }
-    if (s_nCharWidth > 0)
+    if (s_nCharWidth > 0 && IsAscii(strText.text(), strText.length()))
     {
-        const FXint nLength = strText.length();
-        FXint i = 0;
-        while (i < nLength && static_cast<unsigned char>(strText[i]) < 0x80)
-        {
-            ++i;
-        }
-        if (i == nLength)
-        {
-            return nLength * s_nCharWidth;
-        }
+        return strText.length() * s_nCharWidth;
     }
     return poFont->getTextWidth(strText);
 }

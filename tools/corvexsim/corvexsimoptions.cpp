@@ -338,7 +338,8 @@ std::string CCorvexSimOptions::Usage(const char* pszProgram)
     strText += pszProgram;
     strText += " [options]\n"
                "Stand-in Corvex gateway: answers OPEN, CLOSE, restart, INFO, STATUS, READ DIGITAL and\n"
-               "WRITE DIGITAL on each port, and sends indications at a rate. Ctrl+C ends it.\n"
+               "WRITE DIGITAL on each port, and sends indications at a rate. Ctrl+C ends it;\n"
+               "SIGUSR1 prints the counts of every port and lets it run on.\n"
                "\n"
                "  --address A             IPv4 listen address (default 127.0.0.1)\n"
                "  --port P[,P...]         port(s), one gateway port each; 0 = any free port\n"

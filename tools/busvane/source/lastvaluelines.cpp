@@ -2,6 +2,7 @@
 #include "lastvaluelines.h"
 
 #include <algorithm>
+#include <iterator>
 
 void CLastValueLines::Add(const char* pszText, size_t nLength, FX::FXColor nColor, int32_t nGroup)
 {
@@ -23,6 +24,7 @@ void CLastValueLines::MoveChangesTo(CLastValueRows& oRows)
         oRows.Set(nGroup, oRecord.m_oLine);
     }
     m_oChanged.clear();
+    oRows.InsertNewRows();
 }
 
 void CLastValueLines::Clear()
@@ -38,14 +40,31 @@ void CLastValueRows::Set(int32_t nGroup, const CMessageLine& oLine)
                                [](const SRow& oRow, int32_t nValue) { return oRow.m_nGroup > nValue; });
     if (it == m_oRows.end() || it->m_nGroup != nGroup)
     {
-        it = m_oRows.insert(it, SRow{nGroup, CMessageLine()});
-        m_bLayoutChanged = true;
+        m_oNewRows.push_back(SRow{nGroup, oLine});
+        return;
     }
     it->m_oLine.Set(oLine.m_strText.data(), oLine.m_strText.size(), oLine.m_nColor);
-    if (!m_bLayoutChanged)
+    m_oChangedRows.push_back(static_cast<size_t>(it - m_oRows.begin()));
+}
+
+void CLastValueRows::InsertNewRows()
+{
+    if (m_oNewRows.empty())
     {
-        m_oChangedRows.push_back(static_cast<size_t>(it - m_oRows.begin()));
+        return;
     }
+    // One sort and one merge for the whole batch: the first refresh of a
+    // busy bus brings thousands of new groups at once.
+    const auto oDescending = [](const SRow& a, const SRow& b) { return a.m_nGroup > b.m_nGroup; };
+    std::sort(m_oNewRows.begin(), m_oNewRows.end(), oDescending);
+    const size_t nOld = m_oRows.size();
+    m_oRows.insert(m_oRows.end(), std::make_move_iterator(m_oNewRows.begin()),
+                   std::make_move_iterator(m_oNewRows.end()));
+    std::inplace_merge(m_oRows.begin(), m_oRows.begin() + static_cast<std::ptrdiff_t>(nOld), m_oRows.end(),
+                       oDescending);
+    m_oNewRows.clear();
+    m_bLayoutChanged = true;
+    m_oChangedRows.clear();
 }
 
 void CLastValueRows::Acknowledge()
@@ -57,5 +76,6 @@ void CLastValueRows::Acknowledge()
 void CLastValueRows::Clear()
 {
     m_oRows.clear();
+    m_oNewRows.clear();
     Acknowledge();
 }

@@ -66,9 +66,13 @@ public:
 
 private:
     friend class CLastValueLines;
+    // Replaces a group's line in place, or keeps a new group for InsertNewRows.
     void Set(int32_t nGroup, const CMessageLine& oLine);
+    // Puts the new groups of a batch in their places.
+    void InsertNewRows();
 
     std::vector<SRow> m_oRows;
+    std::vector<SRow> m_oNewRows;
     std::vector<size_t> m_oChangedRows;
     bool m_bLayoutChanged = false;
 };

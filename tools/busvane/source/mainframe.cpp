@@ -247,18 +247,7 @@ CMessageWindowBase* CMainFrame::OpenConnection(const char* pszAddress)
         CConnectWindow oDialog(this, poDevice);
         if (oDialog.execute(PLACEMENT_OWNER))
         {
-            // The window owns the connection from here on.
-            if (poDevice->GetViewMode() == CCANDevice::VIEW_GROUPED)
-            {
-                poWindow = LUD_NEW CMessageWindowLastValue(poDevice, m_poMDIClient, m_poMDIChildIcon, m_poMDIMenu);
-            }
-            else
-            {
-                poWindow = LUD_NEW CMessageWindow(poDevice, m_poMDIClient, m_poMDIChildIcon, m_poMDIMenu);
-            }
-            poWindow->SetListFont(m_poFont);
-            poWindow->create();
-            m_poMDIClient->setActiveChild(poWindow, TRUE);
+            poWindow = ShowConnection(poDevice);
             m_oRecentConnections.appendFile(oDialog.GetDevice()->GetHost().c_str());
         }
     }
@@ -266,6 +255,23 @@ CMessageWindowBase* CMainFrame::OpenConnection(const char* pszAddress)
     {
         delete poDevice;
     }
+    return poWindow;
+}
+
+CMessageWindowBase* CMainFrame::ShowConnection(CCANDevice* poDevice)
+{
+    CMessageWindowBase* poWindow = nullptr;
+    if (poDevice->GetViewMode() == CCANDevice::VIEW_GROUPED)
+    {
+        poWindow = LUD_NEW CMessageWindowLastValue(poDevice, m_poMDIClient, m_poMDIChildIcon, m_poMDIMenu);
+    }
+    else
+    {
+        poWindow = LUD_NEW CMessageWindow(poDevice, m_poMDIClient, m_poMDIChildIcon, m_poMDIMenu);
+    }
+    poWindow->SetListFont(m_poFont);
+    poWindow->create();
+    m_poMDIClient->setActiveChild(poWindow, TRUE);
     return poWindow;
 }
 

@@ -5,6 +5,7 @@
 #include <fx.h>
 
 class CBusvaneApp;
+class CCANDevice;
 class CMessageWindowBase;
 
 class CMainFrame : public FX::FXMainWindow
@@ -49,6 +50,9 @@ public:
     // it is accepted, the connection's message window (returned; null when
     // cancelled) and a recent entry.
     CMessageWindowBase* OpenConnection(const char* pszAddress);
+    // The message window of an accepted connection (its view mode chooses
+    // the view); the window owns the connection from here on.
+    CMessageWindowBase* ShowConnection(CCANDevice* poDevice);
 
     FX::FXMDIClient* GetMDIClient() const { return m_poMDIClient; }
     FX::FXMenuPane* GetMenuPane(EMenu eMenu) const { return m_apoMenuPanes[eMenu]; }

@@ -34,7 +34,7 @@ void CMessageWindow::AddLine(const char* pszText, size_t nLength, FXColor nColor
 {
     const size_t nLimit = GetLineLimit();
     {
-        std::lock_guard<std::mutex> oLock(m_oLineMutex);
+        std::lock_guard<CLineLock> oLock(m_oLineMutex);
         m_oPending.Add(pszText, nLength, nColor, nLimit);
     }
     NotifyChange();
@@ -42,14 +42,20 @@ void CMessageWindow::AddLine(const char* pszText, size_t nLength, FXColor nColor
 
 size_t CMessageWindow::GetPendingCount()
 {
-    std::lock_guard<std::mutex> oLock(m_oLineMutex);
+    std::lock_guard<CLineLock> oLock(m_oLineMutex);
     return m_oPending.Size();
 }
 
 void CMessageWindow::UpdateView()
 {
     {
-        std::lock_guard<std::mutex> oLock(m_oLineMutex);
+        CLineLock::CAhead oLock(m_oLineMutex, false);
+        if (!oLock.IsLocked())
+        {
+            // An adder lost its processor holding the lock: the next period takes the lines.
+            NotifyChange();
+            return;
+        }
         m_oPending.Swap(m_oTaken);
     }
     UpdateTitle(false);

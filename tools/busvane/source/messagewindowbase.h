@@ -11,9 +11,10 @@
 //   connection, which ends its receiving; then the refresh thread stops;
 //   only then does the view's part go. So no line can reach a view that is
 //   gone. The views call DetachConnection first thing in their destructors.
-// - Receiving threads only take the view's line lock (std::mutex, held for
-//   a copy into a reused record) and set the refresh thread's flag; the list
-//   is touched on the GUI thread alone, in UpdateView.
+// - Receiving threads only take the view's line lock (held for a copy into
+//   a reused record) and set the refresh thread's flag; the list is touched
+//   on the GUI thread alone, in UpdateView, which takes the line lock ahead
+//   of the receiving threads.
 // - Suspend and resume keep the monitor flag when the gateway's
 //   configuration was not changed, so the menu always shows the state the
 //   gateway has.
@@ -25,6 +26,7 @@
 #include <mutex>
 
 #include "connectioncommands.h"
+#include "linelock.h"
 #include "messagelinesink.h"
 #include "messagewindowrefreshthread.h"
 
@@ -104,8 +106,9 @@ protected:
     // The title with the connection's counters.
     void UpdateTitle(bool bGrouped);
 
-    // Guards the view's pending lines.
-    std::mutex m_oLineMutex;
+    // Guards the view's pending lines; the GUI thread takes it ahead of the
+    // receiving threads (CLineLock::CAhead).
+    CLineLock m_oLineMutex;
 
 private:
     // SetMonitor and ApplyFilterAndConfig; the old flag comes back and a

@@ -20,7 +20,7 @@ CMessageWindowLastValue::~CMessageWindowLastValue()
 void CMessageWindowLastValue::AddLine(const char* pszText, size_t nLength, FXColor nColor, int32_t nGroup)
 {
     {
-        std::lock_guard<std::mutex> oLock(m_oLineMutex);
+        std::lock_guard<CLineLock> oLock(m_oLineMutex);
         m_oLines.Add(pszText, nLength, nColor, nGroup);
     }
     NotifyChange();
@@ -28,11 +28,17 @@ void CMessageWindowLastValue::AddLine(const char* pszText, size_t nLength, FXCol
 
 void CMessageWindowLastValue::UpdateView()
 {
-    UpdateTitle(true);
     {
-        std::lock_guard<std::mutex> oLock(m_oLineMutex);
+        CLineLock::CAhead oLock(m_oLineMutex, false);
+        if (!oLock.IsLocked())
+        {
+            // An adder lost its processor holding the lock: the next period takes the lines.
+            NotifyChange();
+            return;
+        }
         m_oLines.MoveChangesTo(m_oRows);
     }
+    UpdateTitle(true);
     LudColorList* poList = GetList();
     if (m_oRows.IsLayoutChanged())
     {
@@ -61,7 +67,7 @@ void CMessageWindowLastValue::UpdateView()
 void CMessageWindowLastValue::ClearView()
 {
     {
-        std::lock_guard<std::mutex> oLock(m_oLineMutex);
+        CLineLock::CAhead oLock(m_oLineMutex, true);
         m_oLines.Clear();
     }
     m_oRows.Clear();

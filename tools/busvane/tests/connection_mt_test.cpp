@@ -23,6 +23,7 @@
 #include "messagewindow.h"
 #include "messagewindowlastvalue.h"
 #include "panelfixture.h"
+#include "windowcloses.h"
 
 using namespace FX;
 using hexbytes::Bytes;
@@ -131,25 +132,6 @@ struct ConnectionTest : PanelTest
     {
         AcceptDialog();
         return poFrame->OpenConnection(App().m_strIPAddress.c_str());
-    }
-    // Runs the event loop until the condition holds (deadline of seconds).
-    template <class F>
-    static bool PumpUntil(F fnCondition)
-    {
-        const auto oDeadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        for (;;)
-        {
-            TestApplication()->runWhileEvents();
-            if (fnCondition())
-            {
-                return true;
-            }
-            if (std::chrono::steady_clock::now() > oDeadline)
-            {
-                return false;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
     }
     static std::vector<std::string> Rows(CMessageWindowBase* poWindow)
     {
@@ -586,17 +568,7 @@ TEST_F(ConnectionTest, ClosingWindowsWhileTrafficFlowsAndQuittingWithOneOpen)
     oTraffic.m_nRate = 0;
     oTraffic.m_nCANopenEvery = 100;
     ASSERT_TRUE(oCAN.StartTraffic(oTraffic));
-    struct SClose
-    {
-        const char* pszName;
-        std::function<void(CMainFrame*, CMessageWindowBase*)> fnClose;
-    };
-    const SClose aoCloses[] = {
-        {"close box", [](CMainFrame*, CMessageWindowBase* p) { p->handle(nullptr, FXSEL(SEL_COMMAND, FXMDIChild::ID_MDI_CLOSE), nullptr); }},
-        {"window menu", [](CMainFrame* f, CMessageWindowBase*) { f->GetMDIClient()->handle(nullptr, FXSEL(SEL_COMMAND, FXMDIClient::ID_MDI_CLOSE), nullptr); }},
-        {"menu bar button", [](CMainFrame* f, CMessageWindowBase*) { f->GetMDIClient()->handle(nullptr, FXSEL(SEL_COMMAND, FXMDIClient::ID_MDI_MENUCLOSE), nullptr); }},
-    };
-    for (const SClose& oClose : aoCloses)
+    for (const SWindowClose& oClose : kWindowCloses)
     {
         CMessageWindowBase* poWindow = NewConnection();
         ASSERT_NE(poWindow, nullptr) << oClose.pszName;

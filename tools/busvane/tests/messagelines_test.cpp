@@ -136,6 +136,50 @@ TEST(LastValueLines, HighestGroupOnTopAndALaterLineReplacesItsGroup)
     EXPECT_EQ(Rows(oRows), (std::vector<std::string>{"0x7ff", "0x200", "0x100 third", "disconnected"}));
 }
 
+TEST(LastValueLines, ABatchOfNewGroupsTakesItsPlacesAmongTheOldOnes)
+{
+    CLastValueLines oLines;
+    CLastValueRows oRows;
+    Add(oLines, "0x300 old", 0x300);
+    Add(oLines, "connected", -1);
+    oLines.MoveChangesTo(oRows);
+    oRows.Acknowledge();
+    // New groups rising (as a counting bus brings them), falling and mixed,
+    // with an old group changed in the same batch.
+    std::vector<int32_t> oGroups;
+    for (int32_t nGroup = 0x100; nGroup < 0x180; ++nGroup)
+    {
+        oGroups.push_back(nGroup);
+    }
+    for (int32_t nGroup = 0x500; nGroup > 0x480; --nGroup)
+    {
+        oGroups.push_back(nGroup);
+    }
+    for (int32_t i = 0; i < 64; ++i)
+    {
+        oGroups.push_back(0x200 + (i * 37) % 64);
+    }
+    for (const int32_t nGroup : oGroups)
+    {
+        Add(oLines, "g" + std::to_string(nGroup), nGroup);
+    }
+    Add(oLines, "0x300 new", 0x300);
+    oLines.MoveChangesTo(oRows);
+    EXPECT_TRUE(oRows.IsLayoutChanged());
+    ASSERT_EQ(oRows.Size(), oGroups.size() + 2);
+    for (size_t i = 1; i < oRows.Size(); ++i)
+    {
+        EXPECT_GT(oRows.At(i - 1).m_nGroup, oRows.At(i).m_nGroup) << i;
+    }
+    for (size_t i = 0; i < oRows.Size(); ++i)
+    {
+        const int32_t nGroup = oRows.At(i).m_nGroup;
+        const std::string strExpected =
+            nGroup == 0x300 ? "0x300 new" : nGroup == -1 ? "connected" : "g" + std::to_string(nGroup);
+        EXPECT_EQ(oRows.At(i).m_oLine.m_strText, strExpected) << nGroup;
+    }
+}
+
 TEST(LastValueLines, ClearEmptiesBothSides)
 {
     CLastValueLines oLines;

@@ -1,14 +1,11 @@
 // What the send dialog tests share: the panel fixture's application, window
-// and modal driver, a connection to the stand-in gateway, and waits that
-// run the event loop (interval ticks arrive through it) until a condition
-// holds or a generous deadline passes.
+// and modal driver, a connection to the stand-in gateway, and waits for the
+// frames it took (through the event loop: interval ticks arrive through it).
 #pragma once
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <memory>
-#include <thread>
 #include <vector>
 
 #include "corvexsim.h"
@@ -45,25 +42,6 @@ struct SendDialogTest : PanelTest
         poDialog->create();
         Refresh();
         return poDialog.get();
-    }
-
-    // Runs the event loop until fnCondition holds; false at the deadline.
-    template <class F>
-    static bool PumpUntil(F fnCondition, int nMilliseconds = WAIT_MS)
-    {
-        const auto oDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(nMilliseconds);
-        while (!fnCondition())
-        {
-            if (std::chrono::steady_clock::now() > oDeadline)
-            {
-                return false;
-            }
-            if (!TestApplication()->runOneEvent(false))
-            {
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            }
-        }
-        return true;
     }
 
     // The frames the gateway took, once at least nCount arrived.

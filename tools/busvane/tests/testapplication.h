@@ -8,6 +8,7 @@
 #include "busvaneapp.h"
 #include "file_test_dir.h"
 #include "testdisplay.h"
+#include "waituntil.h"
 
 inline CBusvaneApp* TestApplication()
 {
@@ -23,4 +24,15 @@ inline CBusvaneApp* TestApplication()
         return poApp;
     }();
     return s_poApp;
+}
+
+// Runs the test application's event loop until the condition holds
+// (false at the tests' deadline).
+template <class F>
+bool PumpUntil(F fnCondition)
+{
+    return WaitUntil([&] {
+        TestApplication()->runWhileEvents();
+        return fnCondition();
+    });
 }

@@ -201,8 +201,10 @@ TEST(ColorItemOnDisplay, TextWidthEqualsTheFontsMeasureInFixedAndProportionalFon
     FXFont oProportional(poApp, "helvetica", 10);
     oMono.create();
     oProportional.create();
+    // Non-ASCII bytes at the start, inside and after the first eight bytes, and at the very end.
     const char* const apszTexts[] = {"14.12.2026 14:13:02.924      1972 (0x07b4) :  0xb4 ", "iiiiWWWW", "",
-                                     "Verbindung zum Corvex-Gerät getrennt."};
+                                     "Verbindung zum Corvex-Gerät getrennt.", "Ärger", "0123456Ä", "01234567Ä",
+                                     "0123456789abcdefghijklmnoÖ"};
     for (FXFont* poFont : {&oMono, &oProportional, &oMono})
     {
         for (const char* pszText : apszTexts)

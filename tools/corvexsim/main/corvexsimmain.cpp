@@ -1,7 +1,8 @@
 // corvexsim: a stand-in Corvex gateway on the command line, for trying the
-// program without hardware. Runs until SIGINT or SIGTERM.
+// program without hardware. Runs until SIGINT or SIGTERM; SIGUSR1 prints
+// the counts of every port (as at the stop) and lets it run on.
 //
-// Notes: both signals are blocked before any thread starts and taken by
+// Notes: the signals are blocked before any thread starts and taken by
 // sigwait in the main thread, so no handler runs inside a worker and the
 // shutdown (stop streams, close clients, join threads) is ordinary code.
 #include <pthread.h>
@@ -95,6 +96,29 @@ std::string DescribeRequest(const CCorvexSim& oSim, const CCorvexSimRequest& oRe
     }
     return oText.str();
 }
+
+// The counts of every port: bus frames of the CAN ports, then requests,
+// indications and drops of all.
+void PrintCounts(const std::vector<std::unique_ptr<CCorvexSimCAN>>& oCANs,
+                 const std::vector<std::unique_ptr<CCorvexSim>>& oSims)
+{
+    for (const auto& poCAN : oCANs)
+    {
+        std::ostringstream oText;
+        oText << "corvexsim: port " << poCAN->GetSim().GetPort() << ": " << poCAN->GetTrafficGenerated()
+              << " bus frames generated, " << poCAN->GetTrafficPassed() << " passed to clients, "
+              << poCAN->GetWrittenCount() << " written by clients";
+        PrintLine(oText.str());
+    }
+    for (const auto& poSim : oSims)
+    {
+        std::ostringstream oText;
+        oText << "corvexsim: port " << poSim->GetPort() << ": " << poSim->GetLog().GetCount() << " requests, "
+              << poSim->GetIndicationsSent() << " indications, " << poSim->GetDroppedTelegrams()
+              << " telegrams dropped for clients that did not read";
+        PrintLine(oText.str());
+    }
+}
 }  // namespace
 
 int main(int argc, char** argv)
@@ -119,6 +143,7 @@ int main(int argc, char** argv)
     sigemptyset(&oSignals);
     sigaddset(&oSignals, SIGINT);
     sigaddset(&oSignals, SIGTERM);
+    sigaddset(&oSignals, SIGUSR1);
     pthread_sigmask(SIG_BLOCK, &oSignals, nullptr);
 
     // The ports of --type first (they alone stream indications), then those
@@ -216,25 +241,20 @@ int main(int argc, char** argv)
     PrintLine("corvexsim: running; Ctrl+C ends it");
 
     int nSignal = 0;
-    sigwait(&oSignals, &nSignal);
+    while (sigwait(&oSignals, &nSignal) == 0 && nSignal == SIGUSR1)
+    {
+        PrintCounts(oCANs, oSims);
+    }
     PrintLine(std::string("corvexsim: ") + (nSignal == SIGINT ? "SIGINT" : "SIGTERM") + ", stopping");
+    // The traffic stops first, so that the counts are final.
     for (const auto& poCAN : oCANs)
     {
-        std::ostringstream oText;
-        oText << "corvexsim: port " << poCAN->GetSim().GetPort() << ": " << poCAN->GetTrafficGenerated()
-              << " bus frames generated, " << poCAN->GetTrafficPassed() << " passed to clients, "
-              << poCAN->GetWrittenCount() << " written by clients";
         poCAN->StopTraffic();
-        PrintLine(oText.str());
     }
+    PrintCounts(oCANs, oSims);
     for (const auto& poSim : oSims)
     {
-        std::ostringstream oText;
-        oText << "corvexsim: port " << poSim->GetPort() << ": " << poSim->GetLog().GetCount() << " requests, "
-              << poSim->GetIndicationsSent() << " indications, " << poSim->GetDroppedTelegrams()
-              << " telegrams dropped for clients that did not read";
         poSim->Stop();
-        PrintLine(oText.str());
     }
     oCANs.clear();
     oKinds.clear();

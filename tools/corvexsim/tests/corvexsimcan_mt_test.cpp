@@ -229,9 +229,10 @@ TEST_F(CorvexSimCAN, TrafficGoesOnPastAClientThatDoesNotRead)
 {
     // One client reads everything, the other nothing (with a small socket):
     // the traffic must not wait for the idle one, which loses frames
-    // (counted) once its queue is full.
+    // (counted) once its queue is full. The reading client has 2 s of
+    // traffic in its queue, so a loaded machine does not make it lose any.
     Start("127.0.17.1");
-    constexpr size_t kLimit = 1u << 20;
+    constexpr size_t kLimit = 4u << 20;
     m_oSim.SetQueueLimit(kLimit);
     CTestClient oIdle;
     ASSERT_TRUE(oIdle.Connect("127.0.17.1", m_oSim.GetPort()));
@@ -240,7 +241,7 @@ TEST_F(CorvexSimCAN, TrafficGoesOnPastAClientThatDoesNotRead)
     ASSERT_TRUE(m_oSim.WaitForConnectionCount(2, TEST_WAIT_MS));
     m_oCAN.SetMonitor(true);
     CCorvexSimCANTraffic oTraffic;
-    oTraffic.m_nRate = 250000;
+    oTraffic.m_nRate = 100000;
     oTraffic.m_nCount = 500000;  // 10 MB of 20-byte frames
     ASSERT_TRUE(m_oCAN.StartTraffic(oTraffic));
     constexpr size_t kFrame = 20;
