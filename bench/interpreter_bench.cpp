@@ -7,17 +7,14 @@
 // for every frame.
 #include <benchmark/benchmark.h>
 
-#include <stdlib.h>
-
 #include <atomic>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 #include "candevice.h"
 #include "corvexsim.h"
 #include "corvexsimcan.h"
 #include "datastream.h"
+#include "file_test_dir.h"
 #include "luascriptpath.h"
 #include "messagelinesink.h"
 #include "residentmemory.h"
@@ -34,37 +31,28 @@ public:
     std::string m_strError;
 };
 
-// lua/interpret with the two scripts, below a directory of its own that
+// lua/interpret with the two scripts, in the tests' scratch directory that
 // goes with the object.
 class CScriptDirectory
 {
 public:
     CScriptDirectory()
     {
-        char szTemplate[] = "/tmp/interpreter_bench_XXXXXX";
-        const char* pszPath = mkdtemp(szTemplate);
-        m_strPath = std::string(pszPath != nullptr ? pszPath : "/tmp") + "/";
-        std::filesystem::create_directories(m_strPath + "lua/interpret");
-        std::ofstream(m_strPath + "lua/interpret/nothing.lua") << "function interpret() end\n";
-        std::ofstream(m_strPath + "lua/interpret/lines.lua")
-            << "function interpret(h, id, len, data, flags, received, t)\n"
-               "  LS_AddMessageToQueue(h, string.format('%d.%06d 0x%03X [%d] %02X %02X', t[1], t[2], id, len,\n"
-               "                                        data[1], data[2]), 'White', id)\n"
-               "end\n";
-        CLuaScriptPath::SetBaseDirectory(m_strPath);
+        m_oDirectory.WriteFile("lua/interpret/nothing.lua", "function interpret() end\n");
+        m_oDirectory.WriteFile("lua/interpret/lines.lua",
+                               "function interpret(h, id, len, data, flags, received, t)\n"
+                               "  local line = string.format('%d.%06d 0x%03X [%d] %02X %02X',\n"
+                               "                             t[1], t[2], id, len, data[1], data[2])\n"
+                               "  LS_AddMessageToQueue(h, line, 'White', id)\n"
+                               "end\n");
+        CLuaScriptPath::SetBaseDirectory(m_oDirectory.Path() + "/");
     }
     CScriptDirectory(const CScriptDirectory&) = delete;
     CScriptDirectory& operator=(const CScriptDirectory&) = delete;
-    ~CScriptDirectory()
-    {
-        CLuaScriptPath::SetBaseDirectory("");
-        std::error_code oError;
-        std::filesystem::remove_all(m_strPath + "lua", oError);
-        std::filesystem::remove(m_strPath, oError);
-    }
+    ~CScriptDirectory() { CLuaScriptPath::SetBaseDirectory(""); }
 
 private:
-    std::string m_strPath;
+    CFileTestDir m_oDirectory;
 };
 
 // Argument: 0 interpreter off, 1 a script that does nothing, 2 a line per frame.
