@@ -4,17 +4,16 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 #include <algorithm>
 
 #include "corvexclient.h"
 #include "corvexsim.h"
+#include "datastream.h"
 #include "residentmemory.h"
 
 namespace
@@ -88,23 +87,14 @@ void BM_GatewayIndicationsEndToEnd(benchmark::State& oState)
         return;
     }
     // 32-bit identifier, flags, 8 data bytes: a full CAN data indication.
-    CCorvexSimIndicationStream oStream;
-    oStream.m_nCommand = 0x0203;
-    oStream.m_strPayload = std::string("\x23\x01\x00\x00\x00\x11\x22\x33\x44\x55\x66\x77\x88", 13);
-    oStream.m_nCounterOffset = 5;
+    CCorvexSimIndicationStream oStream = CountingDataIndications();
     const uint64_t nPerIteration = static_cast<uint64_t>(oState.range(0));
     long nRssStart = 0;
     uint64_t nTotal = 0;
     for (auto _ : oState)
     {
-        const uint64_t nStart = oClient.m_nIndications.load();
-        oStream.m_nCount = nPerIteration;
-        oSim.StartIndications(oStream);
-        while (oClient.m_nIndications.load() < nStart + nPerIteration)
-        {
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-        oSim.StopIndications();
+        StreamAndWait(
+            oSim, oStream, nPerIteration, [&] { return oClient.m_nIndications.load(); }, PauseBriefly);
         nTotal += nPerIteration;
         if (nRssStart == 0)
         {

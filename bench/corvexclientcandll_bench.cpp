@@ -6,13 +6,12 @@
 #include <benchmark/benchmark.h>
 
 #include <atomic>
-#include <chrono>
 #include <string>
-#include <thread>
 
 #include "canframe.h"
 #include "corvexclientcandll.h"
 #include "corvexsim.h"
+#include "datastream.h"
 #include "residentmemory.h"
 
 namespace
@@ -67,29 +66,20 @@ void BM_CANDllDataCallbackEndToEnd(benchmark::State& oState)
         oState.SkipWithError("client did not connect");
         return;
     }
-    CCorvexSimIndicationStream oStream;
-    oStream.m_nCommand = 0x0203;
-    oStream.m_strPayload = std::string("\x23\x01\x00\x00\x00\x11\x22\x33\x44\x55\x66\x77\x88", 13);
+    CCorvexSimIndicationStream oStream = CountingDataIndications();
     if (oState.range(1) != 0)
     {
         oStream.m_strPayload[4] = CCANFrame::FLAG_TIMESTAMP;
         oStream.m_strPayload += std::string("\x00\x5E\xD0\x65\x40\xE2\x01\x00", 8);
     }
-    oStream.m_nCounterOffset = 5;
     const uint64_t nPerIteration = 2000000;
     const long nRssBefore = ResidentKiB();
     long nRssFirst = 0;
     uint64_t nTotal = 0;
     for (auto _ : oState)
     {
-        const uint64_t nStart = g_nFrames.load();
-        oStream.m_nCount = nPerIteration;
-        oSim.StartIndications(oStream);
-        while (g_nFrames.load() < nStart + nPerIteration)
-        {
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-        oSim.StopIndications();
+        StreamAndWait(
+            oSim, oStream, nPerIteration, [] { return g_nFrames.load(); }, PauseBriefly);
         nTotal += nPerIteration;
         if (nRssFirst == 0)
         {

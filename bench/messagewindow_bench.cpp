@@ -15,6 +15,7 @@
 #include "candevice.h"
 #include "corvexsim.h"
 #include "corvexsimcan.h"
+#include "datastream.h"
 #include "ludcolorlist.h"
 #include "messagewindow.h"
 #include "messagewindowlastvalue.h"
@@ -96,10 +97,7 @@ void BM_ReceivePathIntoWindow(benchmark::State& oState)
     }
     CMessageWindow* poWindow = NewWindow<CMessageWindow>(poDevice);
 
-    CCorvexSimIndicationStream oStream;
-    oStream.m_nCommand = 0x0203;
-    oStream.m_strPayload = std::string("\x23\x01\x00\x00\x00\x11\x22\x33\x44\x55\x66\x77\x88", 13);
-    oStream.m_nCounterOffset = 5;
+    CCorvexSimIndicationStream oStream = CountingDataIndications();
     const uint64_t nPerIteration = 4000000;
     const long nRssBefore = ResidentKiB();
     long nRssFirst = 0;
@@ -107,16 +105,13 @@ void BM_ReceivePathIntoWindow(benchmark::State& oState)
     uint64_t nTotal = 0;
     for (auto _ : oState)
     {
-        const uint64_t nStart = poDevice->GetReceivedCount();
-        oStream.m_nCount = nPerIteration;
-        oSim.StartIndications(oStream);
-        while (poDevice->GetReceivedCount() < nStart + nPerIteration)
-        {
-            poApp->runWhileEvents();
-            nMostPending = std::max(nMostPending, poWindow->GetPendingCount());
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        oSim.StopIndications();
+        StreamAndWait(
+            oSim, oStream, nPerIteration, [&] { return uint64_t(poDevice->GetReceivedCount()); },
+            [&] {
+                poApp->runWhileEvents();
+                nMostPending = std::max(nMostPending, poWindow->GetPendingCount());
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            });
         nTotal += nPerIteration;
         if (nRssFirst == 0)
         {

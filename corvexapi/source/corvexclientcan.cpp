@@ -39,6 +39,12 @@ int32_t CCorvexClientCAN::OpenAndConfigure(uint8_t bConfirmData, uint8_t bMonito
 int32_t CCorvexClientCAN::Write(uint32_t nIdentifier, const void* pData, uint32_t nLength, int32_t nFlags,
                                 int32_t* pnSeconds, int32_t* pnMicroseconds)
 {
+    return WriteRequest(m_bConfirmData.load() != 0, nIdentifier, pData, nLength, nFlags, pnSeconds, pnMicroseconds);
+}
+
+int32_t CCorvexClientCAN::WriteRequest(bool bWait, uint32_t nIdentifier, const void* pData, uint32_t nLength,
+                                       int32_t nFlags, int32_t* pnSeconds, int32_t* pnMicroseconds)
+{
     LUD_TRACE(m_oTrace, CLudTrace::DEBUG,
               "WRITE requested to " << GetAddressText() << ",nIdentifier=0x" << std::hex << nIdentifier
                                     << LUD_FILE_LINE);
@@ -53,7 +59,7 @@ int32_t CCorvexClientCAN::Write(uint32_t nIdentifier, const void* pData, uint32_
     {
         strPayload.append(static_cast<const char*>(pData), nLength);
     }
-    if (m_bConfirmData.load() != 0)
+    if (bWait)
     {
         std::unique_ptr<CGatewayTelegram> poConfirmation;
         bool bArrived = false;
@@ -113,6 +119,12 @@ int32_t CCorvexClientCAN::WriteMessage(CCANFrame& oFrame)
         oFrame.SetTime(nSeconds, nMicroseconds);
     }
     return nResult;
+}
+
+int32_t CCorvexClientCAN::WriteMessageNoWait(const CCANFrame& oFrame)
+{
+    return WriteRequest(false, static_cast<uint32_t>(oFrame.GetIdentifier()), oFrame.GetData(),
+                        static_cast<uint32_t>(oFrame.GetLength()), oFrame.GetFlags(), nullptr, nullptr);
 }
 
 int32_t CCorvexClientCAN::SetConfig(uint8_t bConfirmData, uint8_t bMonitor)

@@ -133,6 +133,11 @@ public:
     // Write of the frame; with confirm-data the gateway's time stamp becomes
     // the frame's time.
     int32_t WriteMessage(CCANFrame& oFrame);
+    // Write of the frame that never waits for a confirmation, whatever the
+    // confirm-data setting says; the setting itself is left alone, so another
+    // thread may change it meanwhile. A confirmation the gateway still sends
+    // is dropped with the stale ones.
+    int32_t WriteMessageNoWait(const CCANFrame& oFrame);
     // 0 stops (and tells the gateway 0); otherwise starts the keep-alive or
     // changes its time. Always 0.
     int32_t StartAlive(int32_t nAliveTime);
@@ -193,6 +198,9 @@ protected:
     CClassTrace m_oTrace;
 
 private:
+    // WRITE, waiting for its confirmation (and giving its time stamp) when bWait.
+    int32_t WriteRequest(bool bWait, uint32_t nIdentifier, const void* pData, uint32_t nLength, int32_t nFlags,
+                         int32_t* pnSeconds, int32_t* pnMicroseconds);
     // Type and value of an SDO reply, as far as present.
     static void ReadSDOValue(const std::string& strPayload, uint8_t& SDOReadType, uint32_t& SDOReadData);
 

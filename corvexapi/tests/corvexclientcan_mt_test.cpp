@@ -285,6 +285,27 @@ TEST_F(CCANClient, WriteWithConfirmDataGivesTheGatewayStamp)
     EXPECT_EQ(CCorvexClient::GetErrorText(0x220), "CAN NACK (No Acknowledge)");
 }
 
+TEST_F(CCANClient, WriteMessageNoWaitNeverWaitsAndLeavesConfirmDataAlone)
+{
+    Connect("127.0.18.20");
+    ASSERT_EQ(m_poClient->SetConfig(1, 0), 0);
+    ASSERT_EQ(m_poClient->GetConfirmData(), 1);
+    // A confirmation that never comes: a waiting write would give 0x40000.
+    m_oSim.SetFault(0x203, CCorvexSimFault::NoReply());
+    const CCANFrame oFrame(0x1ABCDEF, "\x01\x02\x03", 3, CCANFrame::FLAG_EXTENDED);
+    EXPECT_EQ(m_poClient->WriteMessageNoWait(oFrame), 0);
+    EXPECT_EQ(m_poClient->GetConfirmData(), 1);
+    ASSERT_TRUE(m_oCAN.WaitForWrittenCount(1, WAIT_MS));
+    const auto oFrames = m_oCAN.GetWrittenFrames();
+    EXPECT_EQ(oFrames[0].m_nIdentifier, 0x1ABCDEFu);
+    EXPECT_EQ(oFrames[0].m_nFlags, CCANFrame::FLAG_EXTENDED);
+    EXPECT_EQ(oFrames[0].m_strData, "\x01\x02\x03");
+    // The confirmation the gateway does send is not waited for either.
+    m_oSim.ClearFaults();
+    EXPECT_EQ(m_poClient->WriteMessageNoWait(oFrame), 0);
+    EXPECT_TRUE(m_oCAN.WaitForWrittenCount(2, WAIT_MS));
+}
+
 TEST_F(CCANClient, WriteWithoutConfirmDataOnlySendsAndGivesUtcNow)
 {
     Connect("127.0.0.205");

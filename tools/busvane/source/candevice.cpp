@@ -14,6 +14,7 @@
 #include "ludtime.h"
 #include "ludtracesite.h"
 #include "messagelinesink.h"
+#include "scripthandletable.h"
 #include "translation.h"
 #include "wirebytes.h"
 
@@ -92,7 +93,11 @@ bool CCANDevice::CCANDeviceClient::OnIndication(CGatewayTelegram* poTelegram)
 
 // --- Construction ------------------------------------------------------------
 
-CCANDevice::CCANDevice() : m_oClient(*this), m_oRateTime(CSteadyClock::now())
+CCANDevice::CCANDevice()
+    : m_nScriptHandle(CScriptHandleTable::Reserve()),
+      m_oClient(*this),
+      m_oInterpreter(m_nScriptHandle, [this](const char* pszText) { PostScriptError(pszText); }),
+      m_oRateTime(CSteadyClock::now())
 {
     m_oLastReceivedTime = CLudLocalTime::Now();
     m_oLastSentTime = m_oLastReceivedTime;
@@ -100,6 +105,8 @@ CCANDevice::CCANDevice() : m_oClient(*this), m_oRateTime(CSteadyClock::now())
     {
         m_aoFilters[i].m_nSecond = 0x1FFFFFFF;
     }
+    // Last: a script may reach the object from now on.
+    CScriptHandleTable::Enter(m_nScriptHandle, this);
 }
 
 void CCANDevice::SetName(const char* pszName)
@@ -110,6 +117,14 @@ void CCANDevice::SetName(const char* pszName)
 CCANDevice::~CCANDevice()
 {
     LUD_TRACE(m_oTrace, CLudTrace::DEBUG, "Network client wird beendet" << LUD_FILE_LINE);
+    // First, so that the read thread never waits for a script that does not
+    // end, and no script reaches this object once the lock is released.
+    StopInterpreter();
+    {
+        CLudLock oLock(g_oLuaInterpretMutex);
+        CScriptHandleTable::Remove(m_nScriptHandle);
+        m_oInterpreter.Close();
+    }
     for (int32_t nHandle : m_oDeviceHandles)
     {
         CloseDevice(nHandle);
@@ -251,14 +266,24 @@ int32_t CCANDevice::SendTelegram(int32_t nIdentifier, const uint8_t* pData, uint
     }
     if (nResult == 0 && nSent % GetShowEveryNth() == 0)
     {
-        char acLine[LINE_BUFFER_SIZE];
-        const size_t nLength = oFrame.Format(acLine, CCANFrame::MAX_LINE_LENGTH);
-        ShowLine(acLine, AppendText(acLine, nLength, sizeof(acLine), SENT_TEXT), CLineColors::White(),
-                 oFrame.GetIdentifier());
-        if (IsLogOn() && IsLogSent())
-        {
-            WriteDataFile(acLine, nLength);
-        }
+        ShowFrame(oFrame, CLineColors::White(), SENT_TEXT, IsLogOn() && IsLogSent());
+    }
+    return nResult;
+}
+
+int32_t CCANDevice::SendScriptTelegram(int32_t nIdentifier, const uint8_t* pData, uint32_t nLength, int32_t nFlags)
+{
+    CCANFrame oFrame(nIdentifier, pData, nLength, nFlags, false, false);
+    const int32_t nResult = m_oClient.WriteMessageNoWait(oFrame);
+    {
+        std::lock_guard<std::mutex> oLock(m_oLogMutex);
+        oFrame.UpdateTimeDiff(m_oLastSentTime);
+        m_nSent.fetch_add(1, std::memory_order_relaxed);
+    }
+    if (nResult != 0)
+    {
+        LUD_TRACE(m_oTrace, CLudTrace::DEBUG,
+                  "LS_SendTelegram: WRITE failed, result 0x" << std::hex << nResult << LUD_FILE_LINE);
     }
     return nResult;
 }
@@ -309,18 +334,8 @@ void CCANDevice::OnIndication(const CGatewayTelegram& oTelegram)
                          true, IsShowTimeDiff());
         oFrame.UpdateTimeDiff(m_oLastReceivedTime);
         const bool bCheckOK = oTelegram.CheckOK();
-        char acLine[LINE_BUFFER_SIZE];
-        const size_t nLength = oFrame.Format(acLine, CCANFrame::MAX_LINE_LENGTH);
-        size_t nShown = nLength;
-        if (!bCheckOK)
-        {
-            nShown = AppendText(acLine, nLength, sizeof(acLine), Translate(CRC_TEXT));
-        }
-        ShowLine(acLine, nShown, bCheckOK ? CLineColors::White() : CLineColors::Red(), oFrame.GetIdentifier());
-        if (IsLogOn() && IsLogReceived())
-        {
-            WriteDataFile(acLine, nLength);
-        }
+        ShowFrame(oFrame, bCheckOK ? CLineColors::White() : CLineColors::Red(),
+                  bCheckOK ? nullptr : Translate(CRC_TEXT), IsLogOn() && IsLogReceived());
     }
     m_nReceived.store(nReceived + 1, std::memory_order_relaxed);
 }
@@ -336,6 +351,14 @@ void CCANDevice::OnDisconnected()
 
 void CCANDevice::AddMessage(const CCANFrame* poFrame, FXColor nColor, const char* pszText)
 {
+    if (IsLuaInterpreterOn())
+    {
+        if (poFrame != nullptr)
+        {
+            m_oInterpreter.Interpret(*poFrame);
+        }
+        return;
+    }
     if (poFrame == nullptr)
     {
         const char* pszShown = pszText != nullptr ? pszText : "";
@@ -353,6 +376,29 @@ void CCANDevice::AddMessage(const CCANFrame* poFrame, FXColor nColor, const char
     }
     nLength = AppendText(acLine, nLength, sizeof(acLine), pszText);
     ShowLine(acLine, nLength, nColor, poFrame->GetIdentifier());
+}
+
+void CCANDevice::ShowFrame(const CCANFrame& oFrame, FXColor nColor, const char* pszText, bool bLog)
+{
+    const bool bInterpret = IsLuaInterpreterOn();
+    char acLine[LINE_BUFFER_SIZE];
+    size_t nLength = 0;
+    if (!bInterpret || bLog)
+    {
+        nLength = oFrame.Format(acLine, CCANFrame::MAX_LINE_LENGTH);
+    }
+    if (bInterpret)
+    {
+        m_oInterpreter.Interpret(oFrame);
+    }
+    else
+    {
+        ShowLine(acLine, AppendText(acLine, nLength, sizeof(acLine), pszText), nColor, oFrame.GetIdentifier());
+    }
+    if (bLog)
+    {
+        WriteDataFile(acLine, nLength);
+    }
 }
 
 void CCANDevice::ShowLine(const char* pszLine, size_t nLength, FXColor nColor, int32_t nGroup)
@@ -395,6 +441,18 @@ bool CCANDevice::PostScriptError(const char* pszText)
     return true;
 }
 
+// --- Interpreter script ----------------------------------------------------------
+
+void CCANDevice::ReloadInterpreter()
+{
+    m_oInterpreter.Reload();
+}
+
+void CCANDevice::StopInterpreter()
+{
+    m_oInterpreter.Stop();
+}
+
 // --- Settings ----------------------------------------------------------------------
 
 void CCANDevice::SetGlobals(uint32_t nBaudrate, uint8_t nMode, bool bTermination, bool bHighSpeed, bool bTimestamp,
@@ -423,6 +481,7 @@ void CCANDevice::SetLuaSettings(bool bInterpreterOn, const std::string& strInter
                                 const std::string& strSendScript)
 {
     m_strInterpreterScript = strInterpreterScript;
+    m_oInterpreter.SetScriptName(strInterpreterScript);
     m_bSendScriptOn = bSendScriptOn;
     m_strSendScript = strSendScript;
     m_bInterpreterOn.store(bInterpreterOn, std::memory_order_relaxed);

@@ -25,6 +25,12 @@
 //   formatted into a buffer on the stack and copied once, by the window.
 // - The rate interval is measured on the steady clock, so a clock set back
 //   or forward does not stall or skew the per-second value.
+// - Interpreter script. While it is on, every frame the window would show
+//   goes to the script's interpret instead (CLuaInterpreter); CANopen lines
+//   and the data file are not affected. The script handle names this
+//   object in the table of live connections from construction until the
+//   destructor removes it under the interpreter lock. The receive path
+//   looks at the interpreter flag once per shown frame and nothing more.
 #pragma once
 
 #include <fx.h>
@@ -44,6 +50,7 @@
 #include "ludlocaltime.h"
 #include "ludtcpipbase.h"
 #include "ludtrace.h"
+#include "luainterpreter.h"
 
 class CMessageLineSink;
 
@@ -131,8 +138,23 @@ public:
 
     // The common sink of received frames, sent frames and connection texts:
     // the frame's printed line followed by the text, in the window, grouped
-    // by the identifier (-1 without a frame). Either may be null.
+    // by the identifier (-1 without a frame). Either may be null. With the
+    // interpreter on, a frame goes to the script and a text nowhere.
     void AddMessage(const CCANFrame* poFrame, FX::FXColor nColor, const char* pszText);
+
+    // --- Interpreter script ----------------------------------------------------
+    // GUI thread: loads the script afresh when a state exists (else nothing).
+    void ReloadInterpreter();
+    // Any thread, without waiting: a running interpreter script ends and no
+    // telegram reaches the interpreter any more (the connection is going).
+    void StopInterpreter();
+    // The number that names this connection to interpreter scripts.
+    int32_t GetScriptHandle() const { return m_nScriptHandle; }
+    const CLuaInterpreter& GetInterpreter() const { return m_oInterpreter; }
+    // LS_SendTelegram: WRITE without waiting for a confirmation; the frame is
+    // counted and its time becomes the last sent time, but it is not shown,
+    // logged or interpreted. The result is the write's.
+    int32_t SendScriptTelegram(int32_t nIdentifier, const uint8_t* pData, uint32_t nLength, int32_t nFlags);
 
     // The text of a result code, RESULT_HIGHSPEED_FILTER included (translated).
     std::string GetErrorText(int32_t nResult) const;
@@ -145,6 +167,9 @@ public:
     // Any thread: a script error for the window's "Lua error" box; false
     // (nothing shown) without a window.
     bool PostScriptError(const char* pszText);
+    // Any thread: one line into the window, under the window lock (received
+    // and sent frames, CANopen lines, the lines of interpreter scripts).
+    void ShowLine(const char* pszLine, size_t nLength, FX::FXColor nColor, int32_t nGroup);
 
     // --- Address -------------------------------------------------------------
     CCorvexClientCAN* GetClient() { return &m_oClient; }
@@ -216,14 +241,18 @@ private:
     void OnIndication(const CGatewayTelegram& oTelegram);
     void OnDisconnected();
     void UpdateRate();
-    // The window part of AddMessage with the frame's line already printed.
-    void ShowLine(const char* pszLine, size_t nLength, FX::FXColor nColor, int32_t nGroup);
+    // A received or sent frame that every n-th lets through: its printed
+    // line followed by pszText (may be null) into the window, or the frame
+    // to the interpreter script while that is on; the printed line alone to
+    // the data file when bLog.
+    void ShowFrame(const CCANFrame& oFrame, FX::FXColor nColor, const char* pszText, bool bLog);
     // Writes one line and a line end to the data file when it is open.
     void WriteDataFile(const char* pszLine, size_t nLength);
     bool OpenDataFile();
     void CloseDataFile();
 
     CClassTrace m_oTrace;
+    const int32_t m_nScriptHandle;
     // Guarded by m_oWindowMutex.
     CMessageLineSink* m_poWindow = nullptr;
     mutable std::mutex m_oWindowMutex;
@@ -247,6 +276,7 @@ private:
     std::atomic<bool> m_bShowTimeDiff{false};
     std::atomic<bool> m_bInterpreterOn{false};
     std::string m_strInterpreterScript;
+    CLuaInterpreter m_oInterpreter;
     bool m_bSendScriptOn = false;
     std::string m_strSendScript;
     bool m_bCANopenSendWindow = false;

@@ -2,9 +2,7 @@
 #include "luasendthread.h"
 
 extern "C" {
-#include <lauxlib.h>
 #include <lua.h>
-#include <lualib.h>
 }
 
 #include "candevice.h"
@@ -12,24 +10,11 @@ extern "C" {
 #include "luacanfunctions.h"
 #include "luacanopenfunctions.h"
 #include "luaglobalfunctions.h"
-#include "luascriptcontext.h"
+#include "luaerrortext.h"
+#include "luascriptloader.h"
 #include "luascriptpath.h"
 #include "ludtracesite.h"
 #include "senddatawindowcanopen.h"
-
-namespace
-{
-// The error value on top of the stack as text.
-std::string ErrorText(lua_State* L)
-{
-    const char* pszText = lua_tostring(L, -1);
-    if (pszText != nullptr)
-    {
-        return pszText;
-    }
-    return std::string("(error object is a ") + luaL_typename(L, -1) + " value)";
-}
-}
 
 CLuaSendThread::CLuaSendThread(CSendDataWindowCANOpen* poOwner, FXMessageChannel* poChannel)
     : m_poChannel(poChannel), m_poOwner(poOwner)
@@ -43,25 +28,7 @@ CLuaSendThread::~CLuaSendThread()
 
 void CLuaSendThread::RequestStop()
 {
-    m_bStopRequested.store(true);
-    std::lock_guard<std::mutex> oLock(m_oContextMutex);
-    if (m_poContext != nullptr)
-    {
-        m_poContext->RequestStop();
-    }
-}
-
-void CLuaSendThread::PublishContext(lua_State* L)
-{
-    std::shared_ptr<CLuaScriptContext> poContext = CLuaScriptContext::Attach(L);
-    CLuaScriptContext::SetStopHook(L);
-    std::lock_guard<std::mutex> oLock(m_oContextMutex);
-    m_poContext = poContext;
-    // A stop asked for before the context was known.
-    if (m_bStopRequested.load())
-    {
-        m_poContext->RequestStop();
-    }
+    m_oStop.Request();
 }
 
 void CLuaSendThread::PostRunning(bool bRunning)
@@ -76,44 +43,23 @@ lua_State* CLuaSendThread::LoadScript()
     lua_State* L = m_poOwner->GetLuaState();
     if (L != nullptr)
     {
-        PublishContext(L);
+        m_oStop.Publish(L);
         return L;
     }
-    CCANDevice* poDevice = m_poOwner->GetDevice();
     std::string strPath;
     std::string strError;
-    if (!CLuaScriptPath::Resolve(CLuaScriptPath::SEND_FOLDER, m_poOwner->GetScriptName(), strPath, strError))
-    {
-        poDevice->PostScriptError(strError.c_str());
-        return nullptr;
-    }
-    L = luaL_newstate();
+    // The top level runs before the API's functions are there.
+    L = LoadLuaScript(CLuaScriptPath::SEND_FOLDER, m_poOwner->GetScriptName(), m_oStop, strPath, strError);
     if (L == nullptr)
     {
-        poDevice->PostScriptError("not enough memory");
-        return nullptr;
-    }
-    luaL_openlibs(L);
-    PublishContext(L);
-    // The top level runs before the API's functions are there.
-    int nResult = luaL_loadfile(L, strPath.c_str());
-    if (nResult == 0)
-    {
-        nResult = lua_pcall(L, 0, 0, 0);
-    }
-    if (nResult != 0)
-    {
-        const std::string strText = ErrorText(L);
-        LUD_TRACE(m_oTrace, CLudTrace::WARNING, "Send script " << strPath << ": " << strText << LUD_FILE_LINE);
-        if (!m_bStopRequested.load())
+        if (!strPath.empty())
         {
-            poDevice->PostScriptError(strText.c_str());
+            LUD_TRACE(m_oTrace, CLudTrace::WARNING, "Send script " << strPath << ": " << strError << LUD_FILE_LINE);
         }
+        if (!m_oStop.IsRequested())
         {
-            std::lock_guard<std::mutex> oLock(m_oContextMutex);
-            m_poContext.reset();
+            m_poOwner->GetDevice()->PostScriptError(strError.c_str());
         }
-        lua_close(L);
         return nullptr;
     }
     RegisterGlobalFunctions(L);
@@ -126,7 +72,7 @@ lua_State* CLuaSendThread::LoadScript()
 void CLuaSendThread::Run()
 {
     lua_State* L = LoadScript();
-    if (L == nullptr || m_bStopRequested.load())
+    if (L == nullptr || m_oStop.IsRequested())
     {
         return;
     }
@@ -136,7 +82,7 @@ void CLuaSendThread::Run()
     m_bRunning.store(true);
     if (lua_pcall(L, 1, 0, 0) != 0)
     {
-        LUD_TRACE(m_oTrace, CLudTrace::WARNING, FUNCTION_NAME << ": " << ErrorText(L) << LUD_FILE_LINE);
+        LUD_TRACE(m_oTrace, CLudTrace::WARNING, FUNCTION_NAME << ": " << LuaErrorText(L) << LUD_FILE_LINE);
         lua_pop(L, 1);
     }
     m_bRunning.store(false);

@@ -18,15 +18,12 @@
 #pragma once
 
 #include <atomic>
-#include <memory>
-#include <mutex>
-#include <string>
 
+#include "luascriptloader.h"
 #include "ludthread.h"
 #include "ludtrace.h"
 
 struct lua_State;
-class CLuaScriptContext;
 class CSendDataWindowCANOpen;
 class FXMessageChannel;
 
@@ -63,13 +60,10 @@ private:
     // null (and the error posted) when the script cannot be loaded.
     lua_State* LoadScript();
     void PostRunning(bool bRunning);
-    void PublishContext(lua_State* L);
 
     CClassTrace m_oTrace;
     FXMessageChannel* m_poChannel;
     CSendDataWindowCANOpen* m_poOwner;
     std::atomic<bool> m_bRunning{false};
-    std::atomic<bool> m_bStopRequested{false};
-    std::mutex m_oContextMutex;
-    std::shared_ptr<CLuaScriptContext> m_poContext;
+    CLuaScriptStop m_oStop;
 };

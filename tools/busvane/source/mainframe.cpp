@@ -169,6 +169,9 @@ void CMainFrame::BuildMenus()
         LUD_NEW FXMenuCommand(poPane, Translate(oEntry.m_pszText), poApp->GetIcon(oEntry.m_eIcon), m_poMDIClient,
                               oEntry.m_nSelector);
     }
+    // Enabled while the connection in front uses an interpreter script.
+    LUD_NEW FXMenuCommand(poPane, Translate("Re&load interpreter script\t\tLoads the Lua interpreter script again."),
+                          nullptr, m_poMDIClient, CConnectionCommands::ID_LUARESTART);
 
     poPane = m_apoMenuPanes[MENU_EXTRAS];
     LUD_NEW FXMenuTitle(m_poMenuBar, Translate("E&xtras"), nullptr, poPane);

@@ -32,6 +32,8 @@ FXDEFMAP(CMessageWindowBase) CMessageWindowBaseMap[] = {
     FXMAPFUNC(SEL_IO_READ, CMessageWindowBase::ID_UPDATEVIEW, CMessageWindowBase::onUpdateView),
     FXMAPFUNC(SEL_COMMAND, CMessageWindowBase::ID_CLEARWINDOW, CMessageWindowBase::onCmdClearWindow),
     FXMAPFUNC(SEL_UPDATE, CMessageWindowBase::ID_CLEARWINDOW, CMessageWindowBase::onUpdEnabled),
+    FXMAPFUNC(SEL_COMMAND, CMessageWindowBase::ID_LUARESTART, CMessageWindowBase::onCmdLuaRestart),
+    FXMAPFUNC(SEL_UPDATE, CMessageWindowBase::ID_LUARESTART, CMessageWindowBase::onUpdLuaRestart),
     FXMAPFUNC(SEL_COMMAND, CMessageWindowBase::ID_LUAERROR, CMessageWindowBase::onCmdLuaError),
 };
 
@@ -91,6 +93,9 @@ void CMessageWindowBase::DetachConnection()
     if (m_pCANDevice != nullptr)
     {
         m_pCANDevice->ClearWindow();
+        // An interpreter script that does not end would keep the receiving
+        // thread, and so the disconnect, waiting.
+        m_pCANDevice->StopInterpreter();
         m_pCANDevice->GetClient()->Disconnect();
     }
     m_poRefreshThread.reset();
@@ -241,6 +246,22 @@ long CMessageWindowBase::onUpdateView(FXObject*, FXSelector, void*)
 long CMessageWindowBase::onCmdClearWindow(FXObject*, FXSelector, void*)
 {
     ClearView();
+    return 1;
+}
+
+long CMessageWindowBase::onCmdLuaRestart(FXObject*, FXSelector, void*)
+{
+    if (m_pCANDevice != nullptr)
+    {
+        m_pCANDevice->ReloadInterpreter();
+    }
+    return 1;
+}
+
+long CMessageWindowBase::onUpdLuaRestart(FXObject* poSender, FXSelector, void*)
+{
+    const bool bEnabled = m_pCANDevice != nullptr && m_pCANDevice->IsLuaInterpreterOn();
+    poSender->handle(this, FXSEL(SEL_COMMAND, bEnabled ? ID_ENABLE : ID_DISABLE), nullptr);
     return 1;
 }
 

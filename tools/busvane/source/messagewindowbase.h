@@ -1,6 +1,7 @@
 // The base of both message windows: an MDI child with the list of lines of
 // one connection, which it owns; the refresh thread; the connection's
-// commands (send, settings, suspend, resume, info, clear) and the script error box.
+// commands (send, settings, suspend, resume, info, clear, reload of the
+// interpreter script) and the script error box.
 //
 // Notes:
 // - Lifetime. Every way of closing the window (its close box, the window
@@ -87,6 +88,9 @@ public:
     long onCmdInfo(FX::FXObject*, FX::FXSelector, void*);
     long onUpdateView(FX::FXObject*, FX::FXSelector, void*);
     long onCmdClearWindow(FX::FXObject*, FX::FXSelector, void*);
+    // Reloads the connection's interpreter script; enabled while it is on.
+    long onCmdLuaRestart(FX::FXObject*, FX::FXSelector, void*);
+    long onUpdLuaRestart(FX::FXObject*, FX::FXSelector, void*);
     long onCmdLuaError(FX::FXObject*, FX::FXSelector, void*);
     long onUpdEnabled(FX::FXObject*, FX::FXSelector, void*);
 

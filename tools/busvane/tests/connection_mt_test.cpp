@@ -2,7 +2,8 @@
 // connection" through the connection dialog, the message windows with their
 // lines, title, views, suspend, resume and clear, the properties dialog of an
 // open connection, every error box of the dialog, the device information
-// box, the script error box, and closing windows while traffic flows.
+// box, the script error box, an interpreter script's lines, error box and
+// reload, and closing windows while traffic flows.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -14,8 +15,10 @@
 #include "corvexinfobox.h"
 #include "corvexsim.h"
 #include "corvexsimcan.h"
+#include "file_test_dir.h"
 #include "linecolors.h"
 #include "ludcolorlist.h"
+#include "luascriptpath.h"
 #include "mainframe.h"
 #include "messagewindow.h"
 #include "messagewindowlastvalue.h"
@@ -489,6 +492,73 @@ TEST_F(ConnectionTest, ScriptErrorIsShownAsItStands)
     ASSERT_TRUE(PumpUntil([&] { return oModals.m_vSeen.size() == 2; }));
     EXPECT_EQ(oModals.m_vSeen[1].strTitle, "Lua error");
     EXPECT_TRUE(oModals.m_vSeen[1].Shows("line 3: 50%s done %d"));
+}
+
+TEST_F(ConnectionTest, InterpreterScriptShowsOneLuaErrorAndTheWindowReloadsIt)
+{
+    CFileTestDir oProgram;
+    CLuaScriptPath::SetBaseDirectory(oProgram.Path() + "/");
+    const std::string strScript = oProgram.Path("lua/interpret/lines.lua");
+    CFileTestDir::Write(strScript, "function interpret(h, id\n");
+    StartGateway("127.0.18.30");
+    CMessageWindowBase* poWindow = NewConnection();
+    ASSERT_NE(poWindow, nullptr);
+    CCANDevice* poDevice = poWindow->GetDevice();
+    CUpdateProbe oProbe;
+    EXPECT_EQ(oProbe.Ask(poWindow, CMessageWindowBase::ID_LUARESTART), 0);
+    poDevice->SetLuaSettings(true, "lines.lua", false, "");
+    EXPECT_EQ(oProbe.Ask(poWindow, CMessageWindowBase::ID_LUARESTART), 1);
+
+    // Three telegrams fail to load the script: one box, with Lua's text.
+    AnswerBox();
+    SendFrame(0x101, "01");
+    SendFrame(0x102, "02");
+    SendFrame(0x103, "03");
+    ASSERT_TRUE(PumpUntil([&] { return poDevice->GetReceivedCount() == 3 && oModals.m_vSeen.size() == 2; }));
+    EXPECT_EQ(oModals.m_vSeen[1].strTitle, "Lua error");
+    EXPECT_TRUE(oModals.m_vSeen[1].Shows("lines.lua:2:")) << ::testing::PrintToString(oModals.m_vSeen[1].vTexts);
+
+    // Mended, the next telegram loads it; its lines replace the frame lines.
+    CFileTestDir::Write(strScript, "function interpret(h, id) LS_AddMessageToQueue(h, 'first ' .. id, 'Red') end\n");
+    SendFrame(0x104, "04");
+    ASSERT_TRUE(PumpUntil([&] { return Row(poWindow, 0) == "first 260"; }));
+    EXPECT_EQ(poWindow->GetList()->getItemColor(0), CLineColors::Red());
+    CFileTestDir::Write(strScript, "function interpret(h, id) LS_AddMessageToQueue(h, 'second ' .. id) end\n");
+    SendFrame(0x105, "05");
+    ASSERT_TRUE(PumpUntil([&] { return Row(poWindow, 0) == "first 261"; }));
+    Send(poWindow, SEL_COMMAND, CMessageWindowBase::ID_LUARESTART);
+    SendFrame(0x106, "06");
+    ASSERT_TRUE(PumpUntil([&] { return Row(poWindow, 0) == "second 262"; }));
+    EXPECT_EQ(Rows(poWindow).size(), 4u);
+
+    // Switched off, the frames show themselves again; no further box came.
+    poDevice->SetLuaSettings(false, "lines.lua", false, "");
+    EXPECT_EQ(oProbe.Ask(poWindow, CMessageWindowBase::ID_LUARESTART), 0);
+    SendFrame(0x107, "07");
+    ASSERT_TRUE(PumpUntil([&] { return Row(poWindow, 0).find("(0x0107)") != std::string::npos; }));
+    EXPECT_EQ(oModals.m_vSeen.size(), 2u);
+    CLuaScriptPath::SetBaseDirectory("");
+}
+
+TEST_F(ConnectionTest, ClosingAWindowEndsItsInterpreterScriptThatNeverReturns)
+{
+    CFileTestDir oProgram;
+    CLuaScriptPath::SetBaseDirectory(oProgram.Path() + "/");
+    CFileTestDir::Write(oProgram.Path("lua/interpret/endless.lua"),
+                    "function interpret(h) LS_AddMessageToQueue(h, 'looping') while true do end end\n");
+    StartGateway("127.0.18.31");
+    CMessageWindowBase* poWindow = NewConnection();
+    ASSERT_NE(poWindow, nullptr);
+    poWindow->GetDevice()->SetLuaSettings(true, "endless.lua", false, "");
+    SendFrame(0x101, "01");
+    ASSERT_TRUE(PumpUntil([&] { return Row(poWindow, 0) == "looping"; }));
+    // The receiving thread is inside the script; the close box still closes.
+    Send(poWindow, SEL_COMMAND, FXMDIChild::ID_MDI_CLOSE);
+    EXPECT_EQ(poFrame->GetMDIClient()->getActiveChild(), nullptr);
+    // Only the connection dialog was shown: a stopped script reports nothing.
+    TestApplication()->runWhileEvents();
+    EXPECT_EQ(oModals.m_vSeen.size(), 1u);
+    CLuaScriptPath::SetBaseDirectory("");
 }
 
 TEST_F(ConnectionTest, ClosingWindowsWhileTrafficFlowsAndQuittingWithOneOpen)

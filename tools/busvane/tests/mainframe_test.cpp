@@ -172,7 +172,7 @@ TEST_F(MainFrameTest, ConnectionCommandsAreGreyedUntilAMessageWindowAnswersAndTh
     App()->forceRefresh();
     const std::vector<FXMenuCommand*> oMenu = Commands(CMainFrame::MENU_CONNECTION);
     const std::vector<FXButton*> oButtons = ConnectionButtons();
-    ASSERT_EQ(oMenu.size(), 6u);
+    ASSERT_EQ(oMenu.size(), 7u);
     ASSERT_EQ(oButtons.size(), 6u);
     for (FXMenuCommand* poCommand : oMenu)
     {
@@ -199,14 +199,15 @@ TEST_F(MainFrameTest, ConnectionCommandsAreGreyedUntilAMessageWindowAnswersAndTh
     {
         EXPECT_TRUE(poButton->isEnabled()) << poButton->getTipText().text();
     }
-    // Menu order: resume, suspend, send, clear, settings, info.
+    // Menu order: resume, suspend, send, clear, settings, info, reload of the interpreter script.
     for (FXMenuCommand* poCommand : oMenu)
     {
         poCommand->getTarget()->handle(poCommand, FXSEL(SEL_COMMAND, poCommand->getSelector()), nullptr);
     }
     const std::vector<FXSelector> oExpected = {CConnectionCommands::ID_RESUME,      CConnectionCommands::ID_SUSPEND,
                                                CConnectionCommands::ID_SENDWINDOW,  CConnectionCommands::ID_CLEARWINDOW,
-                                               CConnectionCommands::ID_SETTINGS,    CConnectionCommands::ID_INFO};
+                                               CConnectionCommands::ID_SETTINGS,    CConnectionCommands::ID_INFO,
+                                               CConnectionCommands::ID_LUARESTART};
     EXPECT_EQ(poChild->m_oCommands, oExpected);
 }
 

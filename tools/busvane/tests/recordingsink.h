@@ -35,6 +35,11 @@ public:
         std::lock_guard<std::mutex> oLock(m_oMutex);
         return m_oLines;
     }
+    std::vector<std::string> Errors() const
+    {
+        std::lock_guard<std::mutex> oLock(m_oMutex);
+        return m_oErrors;
+    }
     size_t Count() const
     {
         std::lock_guard<std::mutex> oLock(m_oMutex);
