@@ -16,11 +16,11 @@
 #include "ludstring.h"
 #include "ludtracesite.h"
 
-// Notes: a header is always kept as a line of its own, so its comment needs no
-// padding blank; one added on every load would make the comment grow on every
-// save. A header without a comment is written with two blanks after its "]",
-// the form other tools write and read back, so a file keeps its bytes across
-// load and save whichever tool saved it last.
+// Notes: a header is written "[", its name, "] " and its comment. One read
+// without a comment gets a single blank as its comment, so it is written with
+// two blanks after its "]", the form other tools write and read back; a header
+// made by Set has none and is written with one. A comment read with the header
+// is kept as it is: a blank appended on every load would grow it on every save.
 
 namespace
 {
@@ -254,7 +254,7 @@ std::unique_ptr<CLudIniLine> CLudIniDocument::ParseLine(const std::string& strTe
             const std::size_t nClose = strRest.find(']', 1);
             strCurrentSection = strRest.substr(1, nClose == std::string::npos ? std::string::npos : nClose - 1);
             poLine->m_bSection = true;
-            poLine->m_strComment = strComment;
+            poLine->m_strComment = strComment.empty() ? std::string(" ") : strComment;
             return poLine;
         }
         const std::size_t nEquals = strRest.find('=');
@@ -351,7 +351,7 @@ std::string CLudIniDocument::FormatLine(const CLudIniLine& oLine) const
     std::string strText;
     if (oLine.m_bSection)
     {
-        strText = "[" + oLine.m_strSection + (oLine.m_strComment.empty() ? "]  " : "] ");
+        strText = "[" + oLine.m_strSection + "] ";
     }
     else if (!oLine.m_strKey.empty())
     {

@@ -171,6 +171,38 @@ TEST_F(OptionExchangeTest, HeaderCommentDoesNotGrowOnRepeatedSaves)
     }
 }
 
+TEST_F(OptionExchangeTest, HeaderMadeBySetHasOneBlankAndReadHeaderTwo)
+{
+    struct Case
+    {
+        const char* what;
+        const char* input; // null: no file
+        const char* saved;
+        const char* reloaded; // the saved file loaded and saved again
+    };
+    const Case kCases[] = {
+        {"new file", nullptr, "\n[S] \nk=1 \n", "\n[S]  \nk=1 \n"},
+        {"new section after a read one", "[A]\na=1\n", "\n[A]  \na=1 \n\n[S] \nk=1 \n",
+         "\n[A]  \na=1 \n\n[S]  \nk=1 \n"},
+        {"existing section", "[S]\na=1\n", "\n[S]  \nk=1 \na=1 \n", "\n[S]  \nk=1 \na=1 \n"},
+        {"existing section with a comment", "[S] # c\n", "\n[S] # c\nk=1 \n", "\n[S] # c\nk=1 \n"},
+    };
+    for (const Case& c : kCases)
+    {
+        SCOPED_TRACE(c.what);
+        ::unlink(m_strFile.c_str());
+        if (c.input != nullptr)
+        {
+            WriteFile(m_strFile, c.input);
+        }
+        CTestExchange oExchange(m_strFile);
+        ASSERT_TRUE(oExchange.SetValue("S", "k", "1"));
+        EXPECT_EQ(c.saved, ReadFile(m_strFile));
+        ASSERT_TRUE(LoadAndSave());
+        EXPECT_EQ(c.reloaded, ReadFile(m_strFile));
+    }
+}
+
 TEST_F(OptionExchangeTest, KeyAfterCommentInReopenedSectionStaysInItsSection)
 {
     WriteFile(m_strFile, "[A]\na=1\n[B]\nb=1\n[A]\n# about c\nc=1\n");
@@ -278,7 +310,7 @@ TEST_F(OptionExchangeTest, WriteModeStoresTextsAndReadsThemBack)
     });
     ASSERT_TRUE(oWriter.Exchange(CLudOptionExchange::MODE_WRITE));
     // Keys added one after another to a section appear in reverse order.
-    EXPECT_EQ("\n[S]  \nBuffer=\"x y\" \nText=\"a b\" \nBool=1 \nUnsigned=4000000000 \nInt=-7 \n",
+    EXPECT_EQ("\n[S] \nBuffer=\"x y\" \nText=\"a b\" \nBool=1 \nUnsigned=4000000000 \nInt=-7 \n",
               ReadFile(m_strFile));
     EXPECT_EQ("\"a b\"", strText); // quoted in place
     EXPECT_STREQ("x y", szBuffer); // a buffer is left as it was
@@ -302,7 +334,8 @@ TEST_F(OptionExchangeTest, WriteModeStoresTextsAndReadsThemBack)
     EXPECT_EQ("a b", strTextRead);
     EXPECT_STREQ("x y", szBufferRead);
 
-    // Writing the quoted value again does not quote it twice.
+    // Writing the quoted value again does not quote it twice; the header is now
+    // one read from the file.
     ASSERT_TRUE(oWriter.Exchange(CLudOptionExchange::MODE_WRITE));
     EXPECT_EQ("\"a b\"", strText);
     EXPECT_EQ("\n[S]  \nBuffer=\"x y\" \nText=\"a b\" \nBool=1 \nUnsigned=4000000000 \nInt=-7 \n",
@@ -353,7 +386,7 @@ TEST_F(OptionExchangeTest, MissingFileReadsDefaultsAndWriteCreatesIt)
 
     nPort = 5001;
     ASSERT_TRUE(oExchange.Exchange(CLudOptionExchange::MODE_WRITE));
-    EXPECT_EQ("\n[Monitor]  \nPort=5001 \n", ReadFile(m_strFile));
+    EXPECT_EQ("\n[Monitor] \nPort=5001 \n", ReadFile(m_strFile));
 }
 
 TEST_F(OptionExchangeTest, SaveReplacesTheFileWholeAndKeepsItsRights)
@@ -486,7 +519,7 @@ TEST_F(OptionExchangeTest, ValueSectionAndKeyQueries)
 
     EXPECT_TRUE(oExchange.SetValue("B", "d", "4"));
     EXPECT_TRUE(oExchange.SetValue("C", "e", "5"));
-    EXPECT_EQ("lead=0 \n\n[A]  \na=\"q v\" \nb=2 \n\n[B]  \nd=4 \nc=3 \n# note\n\n[C]  \ne=5 \n",
+    EXPECT_EQ("lead=0 \n\n[A]  \na=\"q v\" \nb=2 \n\n[B]  \nd=4 \nc=3 \n# note\n\n[C] \ne=5 \n",
               ReadFile(m_strFile));
 }
 
@@ -538,7 +571,7 @@ TEST_F(OptionExchangeTest, DocumentFindSetAndRemove)
     oLine.m_bSection = true;
     oLine.m_strSection = "H";
     oLine.m_strComment.clear();
-    EXPECT_EQ("[H]  ", oDocument.FormatLine(oLine));
+    EXPECT_EQ("[H] ", oDocument.FormatLine(oLine));
     oLine.m_strComment = "# c";
     EXPECT_EQ("[H] # c", oDocument.FormatLine(oLine));
 
@@ -603,5 +636,5 @@ TEST_F(OptionExchangeTest, FileNameAndLocation)
     const bool bSaved = oExchange.SetValue("A", "k", "1");
     ASSERT_EQ(0, ::chdir(szCwd));
     EXPECT_TRUE(bSaved);
-    EXPECT_EQ("\n[A]  \nk=1 \n", ReadFile(m_strDir + "/Konfig.ini"));
+    EXPECT_EQ("\n[A] \nk=1 \n", ReadFile(m_strDir + "/Konfig.ini"));
 }
