@@ -1,7 +1,11 @@
 // Remote trace monitor client: requests, levels, forwarding of trace lines.
 #include "ludtraceconnection.h"
 
+#include <algorithm>
+
 #include "ludapplication.h"
+#include "ludinfinite.h"
+#include "ludmonitorloginguard.h"
 #include "ludnew.h"
 #include "ludscrambler.h"
 #include "ludstring.h"
@@ -14,16 +18,21 @@ namespace
 {
 // Command, channel id, level and the text's length in front of a trace line.
 constexpr size_t LINE_FIELDS = 16;
+
+CLudTraceServer::STimings TimingsOf(const CLudTraceServer* poServer)
+{
+    return poServer != nullptr ? poServer->GetTimings() : CLudTraceServer::STimings();
+}
 }
 
 CLudTraceConnection::CLudTraceConnection(CLudServerContainer* poContainer, int32_t nNumber, CLudTraceServer* poServer)
     : CLudTelegramConnection(poContainer, nNumber),
       m_poServer(poServer),
-      m_oStream(CLudMonitorTelegram::START_MARKER, CLudMonitorTelegram::END_MARKER)
+      m_oStream(CLudMonitorTelegram::START_MARKER, CLudMonitorTelegram::END_MARKER),
+      m_nLoginWaitMs(TimingsOf(poServer).m_nMonitorLoginWaitMs)
 {
     m_oClassLevels["*"] = 0;
-    const CLudTraceServer::STimings oTimings =
-        poServer != nullptr ? poServer->GetTimings() : CLudTraceServer::STimings();
+    const CLudTraceServer::STimings oTimings = TimingsOf(poServer);
     m_poSendThread = LUD_NEW CSendThread(this, oTimings.m_nMonitorMaxPending, oTimings.m_nMonitorAckWaitMs);
     m_poSendThread->Start();
 }
@@ -181,9 +190,56 @@ void CLudTraceConnection::ResetClient(std::vector<int32_t>& oChannelIds, std::se
     m_bMonitoring.store(false);
     m_bLoggedIn.store(false);
     m_nFailedLogins = 0;
+    m_nLoginDeadlineMs.store(0);
     m_oStream.Reset();
     m_poSendThread->Clear();
     ReportDropped();
+}
+
+void CLudTraceConnection::StartLoginWait()
+{
+    {
+        CLudLock oSendLock(m_oSendMutex);
+        m_nLoginDeadlineMs.store(CLudMonitorLoginGuard::NowMs() + m_nLoginWaitMs);
+    }
+    m_poSendThread->Wake();
+}
+
+uint32_t CLudTraceConnection::GetLoginWaitLeft() const
+{
+    const uint64_t nDeadline = m_nLoginDeadlineMs.load();
+    if (nDeadline == 0)
+    {
+        return LUD_INFINITE;
+    }
+    const uint64_t nNow = CLudMonitorLoginGuard::NowMs();
+    return nNow >= nDeadline ? 0 : static_cast<uint32_t>(std::min<uint64_t>(nDeadline - nNow, LUD_INFINITE - 1));
+}
+
+void CLudTraceConnection::CloseIfLoginOverdue()
+{
+    std::string strPeer;
+    uint16_t nPeerPort = 0;
+    {
+        // Under the send lock, which a client change takes too: only the client
+        // whose wait is over is closed, never the next one of this connection.
+        CLudLock oSendLock(m_oSendMutex);
+        const uint64_t nDeadline = m_nLoginDeadlineMs.load();
+        if (nDeadline == 0 || CLudMonitorLoginGuard::NowMs() < nDeadline)
+        {
+            return;
+        }
+        m_nLoginDeadlineMs.store(0);
+        if (m_bLoggedIn.load() || GetState() != STATE_CONNECTED)
+        {
+            return;
+        }
+        GetPeerAddress(strPeer, nPeerPort);
+        Disconnect(0);
+    }
+    LUD_TRACE(m_oOwnTrace, CLudTrace::WARNING,
+              "Monitor-Client " << strPeer << ":" << nPeerPort << " hat sich nicht innerhalb von " << m_nLoginWaitMs
+                                << " ms angemeldet, die Verbindung wird beendet");
 }
 
 void CLudTraceConnection::RefreshMonitorLevels(const std::vector<int32_t>& oChannelIds,
@@ -341,6 +397,17 @@ void CLudTraceConnection::AckReceived(int32_t)
 
 void CLudTraceConnection::OnLogin(const std::string& strUser, const std::string& strPassword)
 {
+    std::string strPeer;
+    uint16_t nPeerPort = 0;
+    GetPeerAddress(strPeer, nPeerPort);
+    if (m_poLoginGuard != nullptr && m_poLoginGuard->IsLockedOut(strPeer, CLudMonitorLoginGuard::NowMs()))
+    {
+        // Not checked and not answered: a guesser learns nothing while shut out.
+        m_bLoggedIn.store(false);
+        m_bMonitoring.store(false);
+        Disconnect(0);
+        return;
+    }
     std::string strStoredUser;
     std::string strStoredPassword;
     if (m_poServer != nullptr)
@@ -352,7 +419,15 @@ void CLudTraceConnection::OnLogin(const std::string& strUser, const std::string&
     const int32_t nResult = (bUserOk ? 0 : CLudMonitorTelegram::LOGIN_USER_WRONG) |
                             (bPasswordOk ? 0 : CLudMonitorTelegram::LOGIN_PASSWORD_WRONG);
     m_bLoggedIn.store(nResult == CLudMonitorTelegram::LOGIN_OK);
-    if (nResult != CLudMonitorTelegram::LOGIN_OK)
+    if (nResult == CLudMonitorTelegram::LOGIN_OK)
+    {
+        m_nLoginDeadlineMs.store(0);
+        if (m_poLoginGuard != nullptr)
+        {
+            m_poLoginGuard->OnSuccess(strPeer);
+        }
+    }
+    else
     {
         // No lines for a client whose last login failed.
         m_bMonitoring.store(false);
@@ -360,9 +435,6 @@ void CLudTraceConnection::OnLogin(const std::string& strUser, const std::string&
     CLudMonitorTelegram oReply;
     oReply.Build(CLudMonitorTelegram::REPLY_LOGIN, nResult);
     SendReply(oReply);
-    std::string strPeer;
-    uint16_t nPeerPort = 0;
-    GetPeerAddress(strPeer, nPeerPort);
     if (nResult == CLudMonitorTelegram::LOGIN_OK)
     {
         LUD_TRACE(m_oOwnTrace, CLudTrace::INFO,
@@ -370,14 +442,32 @@ void CLudTraceConnection::OnLogin(const std::string& strUser, const std::string&
         return;
     }
     ++m_nFailedLogins;
-    LUD_TRACE(m_oOwnTrace, CLudTrace::WARNING,
-              "Monitor-Anmeldung von " << strPeer << ":" << nPeerPort << " fehlgeschlagen, Ergebnis " << nResult
-                                       << ", Fehlversuch " << m_nFailedLogins << " von " << MAX_FAILED_LOGINS);
-    if (m_nFailedLogins >= MAX_FAILED_LOGINS)
+    CLudMonitorLoginGuard::SFailure oFailure;
+    if (m_poLoginGuard != nullptr)
+    {
+        oFailure = m_poLoginGuard->OnFailure(strPeer, CLudMonitorLoginGuard::NowMs());
+    }
+    else
+    {
+        oFailure.m_bReport = true;
+        oFailure.m_nSinceReport = 1;
+    }
+    const bool bClose = m_nFailedLogins >= MAX_FAILED_LOGINS || oFailure.m_nLockoutMs != 0;
+    // One line per address and interval: a guesser must not fill the trace files.
+    if (oFailure.m_bReport)
     {
         LUD_TRACE(m_oOwnTrace, CLudTrace::WARNING,
-                  "Zu viele fehlgeschlagene Monitor-Anmeldungen von " << strPeer << ":" << nPeerPort
-                                                                      << ", die Verbindung wird beendet");
+                  "Monitor-Anmeldung von " << strPeer << ":" << nPeerPort << " fehlgeschlagen, Ergebnis " << nResult
+                                           << "; Fehlversuche von " << strPeer
+                                           << " seit der letzten Meldung: " << oFailure.m_nSinceReport
+                                           << (oFailure.m_nLockoutMs != 0
+                                                   ? "; Anmeldungen von " + strPeer + " werden " +
+                                                         std::to_string(oFailure.m_nLockoutMs) + " ms lang abgewiesen"
+                                                   : std::string())
+                                           << (bClose ? "; die Verbindung wird beendet" : ""));
+    }
+    if (bClose)
+    {
         Disconnect(0);
     }
 }

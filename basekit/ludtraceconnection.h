@@ -6,8 +6,12 @@
 // - The byte stream is cut into telegrams by start marker and length; a
 //   frame that breaks the framing ends the client's connection.
 // - Until a client has logged in, every request other than the login is
-//   ignored; after three failed logins on one connection it is closed. When a
-//   client leaves, its login, monitoring flag and levels go with it.
+//   ignored; after three failed logins on one connection it is closed, and so
+//   is a connection without a successful login some time after it came (it
+//   would hold a slot the owner may need). Failed logins also count for the
+//   client's address at the container's guard: a shut-out address's logins
+//   close their connection unanswered. When a client leaves, its login,
+//   monitoring flag and levels go with it.
 // - Trace lines are queued for a sender thread of the connection, so the
 //   trace writer never waits for a client. The queue is bounded; lines
 //   beyond it are dropped for this client and counted in a WARNING. The
@@ -36,6 +40,7 @@
 #include "ludtelegramstream.h"
 #include "ludtrace.h"
 
+class CLudMonitorLoginGuard;
 class CLudTraceMessage;
 class CLudTraceServer;
 
@@ -62,6 +67,10 @@ public:
     ~CLudTraceConnection() override;
 
     void SetName(const char* pszName) override;
+    // Failed logins are counted per address there too (not owned; null: per connection only).
+    void SetLoginGuard(CLudMonitorLoginGuard* poGuard) { m_poLoginGuard = poGuard; }
+    // A client came: it has the login wait from now on to log in.
+    void StartLoginWait();
 
     // Writer thread: queues the line when this client wants the entry; poFrame
     // holds the line telegram, built by the first client that wants it.
@@ -114,6 +123,10 @@ protected:
 private:
     friend class CSendThread;
 
+    // Sender thread: how long until the login wait of the client ends (LUD_INFINITE: none runs).
+    uint32_t GetLoginWaitLeft() const;
+    // Sender thread: closes the client when its login wait is over and it has not logged in.
+    void CloseIfLoginOverdue();
     // One received telegram; false stops reading the block (the connection closes).
     bool HandleFrame(const char* pFrame, size_t nLength);
     void HandleRequest(CLudMonitorTelegram& oRequest);
@@ -134,6 +147,11 @@ private:
     // Read thread only (and the reset, while the read thread rests).
     CLudTelegramStream m_oStream;
     uint32_t m_nFailedLogins = 0;
+
+    CLudMonitorLoginGuard* m_poLoginGuard = nullptr;
+    const uint32_t m_nLoginWaitMs;
+    // Steady-clock time at which the client's login wait ends; 0 while none runs.
+    std::atomic<uint64_t> m_nLoginDeadlineMs{0};
 
     CLudMutex m_oSendMutex;
     std::atomic<uint64_t> m_nDropped{0};

@@ -120,9 +120,14 @@ void CLudTraceConnection::CSendThread::Run()
         }
         if (!bSent)
         {
-            if (CLudEvent::WaitAny(oWaitQueued) == 1)
+            const int nWoken = CLudEvent::WaitAny(oWaitQueued, m_poOwner->GetLoginWaitLeft());
+            if (nWoken == 1)
             {
                 return;
+            }
+            if (nWoken < 0)
+            {
+                m_poOwner->CloseIfLoginOverdue();
             }
             continue;
         }

@@ -1,7 +1,8 @@
 // Sender thread of a remote trace monitor client: sends the queued trace
 // lines one after the other and waits for the client's acknowledgement of
 // each, but never for a client that has missed one until it acknowledges
-// again.
+// again. While it has nothing to send it also watches the client's login
+// wait (a client that has not logged in gets no lines).
 #pragma once
 
 #include <atomic>
@@ -27,6 +28,8 @@ public:
     void Clear();
     // The client acknowledged a line.
     void OnAcknowledged();
+    // Looks at the owner's login wait again.
+    void Wake() { m_oQueued.Signal(); }
 
     size_t GetPending();
     uint64_t GetMissedAcks() const { return m_nMissedAcks.load(); }

@@ -42,6 +42,13 @@ struct SLudTraceTimings
     uint32_t m_nMonitorAckWaitMs = 1000;
     // Lines queued for one monitor client at most; more are dropped for it.
     uint32_t m_nMonitorMaxPending = 10000;
+    // A monitor client that has not logged in this long after it connected is closed.
+    uint32_t m_nMonitorLoginWaitMs = 10000;
+    // Failed monitor logins of one address: its first lockout (doubling up to
+    // the longest), and the least time between two WARNING lines about them.
+    uint32_t m_nMonitorLockoutMs = 1000;
+    uint32_t m_nMonitorLongestLockoutMs = 60000;
+    uint32_t m_nMonitorFailureReportMs = 10000;
 };
 
 class CLudTraceServer

@@ -10,10 +10,26 @@
 #include "ludtracemessage.h"
 #include "ludtraceserver.h"
 
+namespace
+{
+CLudMonitorLoginGuard::SSettings GuardSettings(CLudTraceServer* poServer)
+{
+    const CLudTraceServer::STimings oTimings =
+        poServer != nullptr ? poServer->GetTimings() : CLudTraceServer::STimings();
+    CLudMonitorLoginGuard::SSettings oSettings;
+    oSettings.m_nFirstLockoutMs = oTimings.m_nMonitorLockoutMs;
+    oSettings.m_nLongestLockoutMs = oTimings.m_nMonitorLongestLockoutMs;
+    oSettings.m_nReportIntervalMs = oTimings.m_nMonitorFailureReportMs;
+    return oSettings;
+}
+}  // namespace
+
 CLudTraceServerContainer::CLudTraceServerContainer(uint32_t nMaxConnections, uint32_t nListening,
                                                    const std::string& strIPAddress, uint16_t nPort,
                                                    CLudTraceServer* poServer)
-    : CLudServerContainer(nMaxConnections, nListening, strIPAddress, nPort, false), m_poServer(poServer)
+    : CLudServerContainer(nMaxConnections, nListening, strIPAddress, nPort, false),
+      m_poServer(poServer),
+      m_oLoginGuard(GuardSettings(poServer))
 {
     AwaitConnectionFromClient();
 }
@@ -27,6 +43,7 @@ CLudTelegramConnection* CLudTraceServerContainer::CreateNewClass(int32_t nNumber
 {
     CLudTraceConnection* poConnection = LUD_NEW CLudTraceConnection(this, nNumber, m_poServer);
     poConnection->SetName(("poNewCon" + std::to_string(nNumber)).c_str());
+    poConnection->SetLoginGuard(&m_oLoginGuard);
     return poConnection;
 }
 
@@ -52,6 +69,10 @@ void CLudTraceServerContainer::OnSlotState(int32_t nNumber, bool bConnected)
         poConnection = static_cast<CLudTraceConnection*>(poSlot->m_poConnection);
         // A new client starts afresh; a client that leaves takes its login and levels along.
         poConnection->ResetClient(oChannelIds, oClasses, bAll);
+        if (bConnected)
+        {
+            poConnection->StartLoginWait();
+        }
     }
     if (!bConnected)
     {

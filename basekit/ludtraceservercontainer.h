@@ -2,13 +2,17 @@
 // of its clients, which forwards each trace entry to the clients that want
 // it and tells the server which levels the clients ask for.
 //
-// Notes: Broadcast holds the container lock only to queue a line for each
-// client; nothing under it waits for a client.
+// Notes:
+// - Broadcast holds the container lock only to queue a line for each
+//   client; nothing under it waits for a client.
+// - Failed logins are counted per client address by one guard for all the
+//   connections, so reconnecting does not start a guesser afresh.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "ludmonitorloginguard.h"
 #include "ludservercontainer.h"
 
 class CLudTraceConnection;
@@ -35,6 +39,9 @@ public:
     // The slot's connection, or null.
     CLudTraceConnection* GetTraceConnection(size_t nIndex);
 
+    CLudMonitorLoginGuard& GetLoginGuard() { return m_oLoginGuard; }
+
 private:
     CLudTraceServer* m_poServer;
+    CLudMonitorLoginGuard m_oLoginGuard;
 };

@@ -305,8 +305,7 @@ TEST_F(CTraceMonitor, ThreeFailedLoginsCloseTheConnection)
         EXPECT_EQ(nResult, nExpected);
     }
     EXPECT_TRUE(poGuesser->WaitClosed());
-    EXPECT_TRUE(WaitUntil([&] { return WasTraced("Zu viele fehlgeschlagene Monitor-Anmeldungen"); }));
-    EXPECT_TRUE(WasTraced("fehlgeschlagen, Ergebnis 3, Fehlversuch 3 von 3"));
+    EXPECT_TRUE(WaitUntil([&] { return WasTraced("fehlgeschlagen, Ergebnis 2; Fehlversuche von"); }));
     // The other client is still served.
     std::string strInfo;
     EXPECT_TRUE(poPatient->GetAppInfo(strInfo));

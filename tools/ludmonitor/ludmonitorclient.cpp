@@ -36,7 +36,8 @@ CLudMonitorClient::~CLudMonitorClient()
     Close();
 }
 
-bool CLudMonitorClient::Connect(const std::string& strAddress, uint16_t nPort, int nTimeoutMs)
+bool CLudMonitorClient::Connect(const std::string& strAddress, uint16_t nPort, int nTimeoutMs,
+                                const std::string& strFromAddress)
 {
     Close();
     sockaddr_in oAddress{};
@@ -52,6 +53,17 @@ bool CLudMonitorClient::Connect(const std::string& strAddress, uint16_t nPort, i
         return false;
     }
     int nError = 0;
+    if (!strFromAddress.empty())
+    {
+        sockaddr_in oFrom{};
+        oFrom.sin_family = AF_INET;
+        if (inet_aton(strFromAddress.c_str(), &oFrom.sin_addr) == 0 ||
+            bind(hSocket, reinterpret_cast<const sockaddr*>(&oFrom), sizeof(oFrom)) != 0)
+        {
+            close(hSocket);
+            return false;
+        }
+    }
     if (connect(hSocket, reinterpret_cast<const sockaddr*>(&oAddress), sizeof(oAddress)) != 0)
     {
         nError = errno;

@@ -31,7 +31,9 @@ public:
     CLudMonitorClient(const CLudMonitorClient&) = delete;
     CLudMonitorClient& operator=(const CLudMonitorClient&) = delete;
 
-    bool Connect(const std::string& strAddress, uint16_t nPort, int nTimeoutMs = WAIT_MS);
+    // strFromAddress, when given, is the local address to connect from.
+    bool Connect(const std::string& strAddress, uint16_t nPort, int nTimeoutMs = WAIT_MS,
+                 const std::string& strFromAddress = std::string());
     void Close();
     bool IsOpen() const { return m_hSocket >= 0; }
 

@@ -1,0 +1,238 @@
+// Who gets into the remote trace monitor, over loopback with the monitor
+// client: connections that never log in, guessers that reconnect, the
+// failed-login lines they cause.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "capturetraceserver.h"
+#include "ludmonitorclient.h"
+#include "ludtrace.h"
+#include "ludtraceservercontainer.h"
+#include "ludtracesettings.h"
+#include "rawsocket.h"
+#include "waituntil.h"
+
+namespace
+{
+constexpr uint32_t ONE_HOUR_MS = 3600u * 1000u;
+
+// Servers of this file listen on 127.0.24.1 to 127.0.24.19; clients that
+// must come from an address of their own connect from 127.0.24.100 and up.
+std::string ServerAddress(int n)
+{
+    return "127.0.24." + std::to_string(n);
+}
+
+std::string ClientAddress(int n)
+{
+    return "127.0.24." + std::to_string(100 + n);
+}
+
+CCaptureTraceServer::STimings Timings()
+{
+    return CCaptureTraceServer::FastTimings();
+}
+
+class CMonitorAccess : public ::testing::Test
+{
+protected:
+    void TearDown() override { StopServer(); }
+
+    // A published trace server with its monitor on, for the two given slots.
+    void StartServer(const std::string& strAddress, uint16_t nPort, const CCaptureTraceServer::STimings& oTimings,
+                     const std::string& strUser = "alice", const std::string& strPassword = "secret")
+    {
+        m_strAddress = strAddress;
+        m_nPort = nPort;
+        m_poServer = std::make_unique<CCaptureTraceServer>(oTimings);
+        m_poServer->SetMask(CLudTrace::ERROR | CLudTrace::WARNING | CLudTrace::INFO);
+        CLudTraceSettings oSettings;
+        oSettings.m_bMonitorOn = true;
+        oSettings.m_bSaveMsg = true;
+        oSettings.m_strIPAddress = strAddress;
+        oSettings.m_nPort = nPort;
+        oSettings.m_nMaxConnections = 2;
+        oSettings.m_nReserveConnections = 1;
+        oSettings.m_strUser = strUser;
+        oSettings.m_strPassword = strPassword;
+        m_poServer->ApplySettings(oSettings);
+        SetTraceServer(m_poServer.get());
+        ASSERT_NE(m_poServer->GetMonitor(), nullptr);
+    }
+
+    void StartServer(int nAddress, const CCaptureTraceServer::STimings& oTimings)
+    {
+        const std::string strAddress = ServerAddress(nAddress);
+        uint16_t nPort = 0;
+        ASSERT_TRUE(CRawSocket::Bound(strAddress, nPort).IsOpen());
+        StartServer(strAddress, nPort, oTimings);
+    }
+
+    void StopServer()
+    {
+        if (m_poServer != nullptr)
+        {
+            SetTraceServer(nullptr);
+            m_poServer.reset();
+        }
+    }
+
+    CLudTraceServerContainer& Monitor() { return *m_poServer->GetMonitor(); }
+
+    // nFrom < 0: from whatever address the system picks.
+    std::unique_ptr<CLudMonitorClient> Client(int nFrom = -1)
+    {
+        auto poClient = std::make_unique<CLudMonitorClient>();
+        EXPECT_TRUE(poClient->Connect(m_strAddress, m_nPort, CLudMonitorClient::WAIT_MS,
+                                      nFrom < 0 ? std::string() : ClientAddress(nFrom)));
+        return poClient;
+    }
+
+    // The login's result, or -1 when the connection was closed without one.
+    static int32_t LoginResult(CLudMonitorClient& oClient, const std::string& strPassword)
+    {
+        int32_t nResult = -1;
+        return oClient.Login("alice", strPassword, nResult) ? nResult : -1;
+    }
+
+    // Written lines that contain the text, of all traced before the call.
+    size_t CountLines(const std::string& strPart)
+    {
+        // Lines are written in order: once the mark is, so is every line before it.
+        const std::string strMark = "mark " + std::to_string(++m_nMarks);
+        CLudTrace oMarker("CMonitorAccessTest", "marker");
+        oMarker.Trace(CLudTrace::ERROR, strMark);
+        EXPECT_EQ(m_poServer->WaitForText(strMark).m_strText, strMark);
+        size_t nCount = 0;
+        for (const auto& oLine : m_poServer->Lines())
+        {
+            nCount += oLine.m_strText.find(strPart) != std::string::npos ? 1 : 0;
+        }
+        return nCount;
+    }
+
+    // Waits until as many lines with the text were written (traced after the client saw their cause).
+    bool WaitLines(const std::string& strPart, size_t nCount)
+    {
+        return WaitUntil([&] { return CountLines(strPart) >= nCount; });
+    }
+
+    std::unique_ptr<CCaptureTraceServer> m_poServer;
+    std::string m_strAddress;
+    uint16_t m_nPort = 0;
+    int m_nMarks = 0;
+};
+}  // namespace
+
+TEST_F(CMonitorAccess, ConnectionsWithoutLoginAreClosedAndFreeTheirSlots)
+{
+    CCaptureTraceServer::STimings oTimings = Timings();
+    oTimings.m_nMonitorLoginWaitMs = 1000;
+    StartServer(1, oTimings);
+    // Both slots taken: one client says nothing, one only fails its login.
+    auto poSilent = Client();
+    auto poFailed = Client();
+    EXPECT_EQ(LoginResult(*poFailed, "guess"), 2);
+    ASSERT_TRUE(WaitUntil([&] {
+        return Monitor().GetSlotState(0) == CLudServerContainer::SLOT_CONNECTED &&
+               Monitor().GetSlotState(1) == CLudServerContainer::SLOT_CONNECTED;
+    }));
+    // The owner waits behind them, and is served once they are gone.
+    auto poOwner = Client();
+    EXPECT_EQ(LoginResult(*poOwner, "secret"), 0);
+    EXPECT_TRUE(poSilent->WaitClosed());
+    EXPECT_TRUE(poFailed->WaitClosed());
+    const std::string strClosed = "hat sich nicht innerhalb von 1000 ms angemeldet, die Verbindung wird beendet";
+    EXPECT_TRUE(WaitLines(strClosed, 2));
+
+    // A client that logged in stays: a later silent one goes after the same
+    // wait, which is then over for the owner too.
+    auto poLate = Client();
+    EXPECT_TRUE(poLate->WaitClosed());
+    std::string strInfo;
+    EXPECT_TRUE(poOwner->GetAppInfo(strInfo));
+    EXPECT_TRUE(WaitLines(strClosed, 3));
+    // One line for each closed connection.
+    EXPECT_EQ(CountLines(strClosed), 3u);
+}
+
+TEST_F(CMonitorAccess, FailedLoginsFromOneAddressShutItOutAcrossConnections)
+{
+    CCaptureTraceServer::STimings oTimings = Timings();
+    oTimings.m_nMonitorLockoutMs = ONE_HOUR_MS;
+    StartServer(2, oTimings);
+    // One guess per connection, each answered.
+    for (int i = 0; i < 3; ++i)
+    {
+        SCOPED_TRACE(i);
+        auto poGuesser = Client(1);
+        EXPECT_EQ(LoginResult(*poGuesser, "guess" + std::to_string(i)), 2);
+        if (i == 2)
+        {
+            EXPECT_TRUE(poGuesser->WaitClosed());
+        }
+    }
+    // From then on that address gets no answer, not even to the right password.
+    auto poShutOut = Client(1);
+    EXPECT_EQ(LoginResult(*poShutOut, "secret"), -1);
+    EXPECT_TRUE(poShutOut->WaitClosed());
+    // Another address is served as before.
+    auto poOther = Client(2);
+    EXPECT_EQ(LoginResult(*poOther, "secret"), 0);
+}
+
+TEST_F(CMonitorAccess, SuccessfulLoginClearsTheAddressCountAndALockoutEnds)
+{
+    CCaptureTraceServer::STimings oTimings = Timings();
+    oTimings.m_nMonitorLockoutMs = 200;
+    StartServer(3, oTimings);
+    {
+        auto poClient = Client(1);
+        EXPECT_EQ(LoginResult(*poClient, "typo"), 2);
+        EXPECT_EQ(LoginResult(*poClient, "typo"), 2);
+        EXPECT_EQ(LoginResult(*poClient, "secret"), 0);
+    }
+    // Two more failures are the first two again: still answered.
+    auto poClient = Client(1);
+    EXPECT_EQ(LoginResult(*poClient, "typo"), 2);
+    EXPECT_EQ(LoginResult(*poClient, "typo"), 2);
+    EXPECT_EQ(LoginResult(*poClient, "secret"), 0);
+
+    // A third failure shuts the address out; once the lockout is over the
+    // right password logs in again.
+    for (int i = 0; i < 3; ++i)
+    {
+        auto poGuesser = Client(1);
+        EXPECT_EQ(LoginResult(*poGuesser, "guess"), 2);
+    }
+    EXPECT_TRUE(WaitUntil([&] {
+        auto poOwner = Client(1);
+        return LoginResult(*poOwner, "secret") == 0;
+    }));
+}
+
+TEST_F(CMonitorAccess, FailedLoginLinesComeOncePerIntervalAndAddress)
+{
+    CCaptureTraceServer::STimings oTimings = Timings();
+    oTimings.m_nMonitorLockoutMs = 0;  // no lockout: every guess is tried
+    oTimings.m_nMonitorFailureReportMs = ONE_HOUR_MS;
+    StartServer(4, oTimings);
+    int nGuesses = 0;
+    for (int nConnection = 0; nConnection < 4; ++nConnection)
+    {
+        auto poGuesser = Client(1);
+        for (int i = 0; i < 3; ++i, ++nGuesses)
+        {
+            EXPECT_EQ(LoginResult(*poGuesser, "guess" + std::to_string(nGuesses)), 2);
+        }
+        EXPECT_TRUE(poGuesser->WaitClosed());
+    }
+    auto poOther = Client(2);
+    EXPECT_EQ(LoginResult(*poOther, "guess"), 2);
+    EXPECT_TRUE(WaitLines("Monitor-Anmeldung von " + ClientAddress(2), 1));
+    EXPECT_EQ(CountLines("Monitor-Anmeldung von " + ClientAddress(1)), 1u);
+    EXPECT_EQ(CountLines("Fehlversuche von " + ClientAddress(1) + " seit der letzten Meldung: 1"), 1u);
+    EXPECT_EQ(CountLines("Monitor-Anmeldung von " + ClientAddress(2)), 1u);
+}
