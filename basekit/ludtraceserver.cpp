@@ -345,15 +345,24 @@ bool CLudTraceServer::Broadcast(const CLudTraceMessage& oEntry, const std::strin
     return true;
 }
 
-bool CLudTraceServer::IsDefaultPassword() const
+const char* CLudTraceServer::GetOpenLoginReason() const
 {
-    return CLudScrambler::SameText(m_strPassword, CLudScrambler::Scramble(g_oTraceDefaults.m_strPassword));
+    // An empty login is as easy to give as a password everyone knows.
+    if (m_strUser.empty() || m_strPassword.empty())
+    {
+        return "Benutzer oder Passwort ist leer";
+    }
+    if (CLudScrambler::SameText(m_strPassword, CLudScrambler::Scramble(g_oTraceDefaults.m_strPassword)))
+    {
+        return "das Passwort ist noch der Standardwert";
+    }
+    return nullptr;
 }
 
 std::string CLudTraceServer::GetMonitorAddress()
 {
     CLudLock oLock(m_oSettingsMutex);
-    return IsDefaultPassword() ? std::string("127.0.0.1") : m_strIPAddress;
+    return GetOpenLoginReason() != nullptr ? std::string("127.0.0.1") : m_strIPAddress;
 }
 
 void CLudTraceServer::StartMonitor()
@@ -368,23 +377,22 @@ void CLudTraceServer::StartMonitor()
     uint16_t nPort;
     uint32_t nMaxConnections;
     uint32_t nReserveConnections;
-    bool bDefaultPassword;
+    const char* pszOpenLogin;
     {
         CLudLock oLock(m_oSettingsMutex);
         strConfigured = m_strIPAddress;
         nPort = static_cast<uint16_t>(m_nPort & 0xFFFF);
         nMaxConnections = m_nMaxConnections;
         nReserveConnections = m_nReserveConnections;
-        bDefaultPassword = IsDefaultPassword();
+        pszOpenLogin = GetOpenLoginReason();
     }
-    // A password everyone knows opens the program's traces to this machine only.
-    strAddress = bDefaultPassword ? std::string("127.0.0.1") : strConfigured;
-    if (bDefaultPassword)
+    // A login everyone knows opens the program's traces to this machine only.
+    strAddress = pszOpenLogin != nullptr ? std::string("127.0.0.1") : strConfigured;
+    if (pszOpenLogin != nullptr)
     {
         LUD_TRACE(g_oGlobalTrace, CLudTrace::WARNING,
-                  "Trace-Monitor: das Passwort ist noch der Standardwert, der Monitor hört daher nur auf 127.0.0.1 "
-                  "statt auf "
-                      << strConfigured << " (Passwort in Trace.ini [Monitor] setzen)");
+                  "Trace-Monitor: " << pszOpenLogin << ", der Monitor hört daher nur auf 127.0.0.1 statt auf "
+                                    << strConfigured << " (Benutzer und Passwort in Trace.ini [Monitor] setzen)");
     }
     m_poMonitor.store(LUD_NEW CLudTraceServerContainer(nMaxConnections, nReserveConnections, strAddress, nPort, this));
     LUD_TRACE(g_oGlobalTrace, CLudTrace::INFO,

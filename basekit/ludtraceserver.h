@@ -15,7 +15,8 @@
 //   the pointer, and stopping the monitor takes the pointer away and waits
 //   until no user is left before it deletes it.
 // - The monitor password is kept only in scrambled form. While it is still
-//   the built-in default, the monitor listens on 127.0.0.1 alone.
+//   the built-in default, or the user name or the password is empty, the
+//   monitor listens on 127.0.0.1 alone.
 #pragma once
 
 #include <atomic>
@@ -124,7 +125,8 @@ public:
     void StopMonitor();
     // The running monitor, or null; only for looking at it (tests).
     CLudTraceServerContainer* GetMonitor() const { return m_poMonitor.load(); }
-    // The address the monitor listens on: 127.0.0.1 while the password is the built-in one.
+    // The address the monitor listens on: 127.0.0.1 while the password is the
+    // built-in one or the user name or the password is empty.
     std::string GetMonitorAddress();
     // Unpublishes, waits until every reference is given back, stops the writer.
     void Shutdown();
@@ -148,8 +150,9 @@ private:
     // bMonitor tells whether a monitor runs.
     int32_t GetMonitorChannelLevel(int32_t nId, bool& bMonitor);
     int32_t GetMonitorClassLevel(const std::string& strClassName, bool& bMonitor);
-    // With m_oSettingsMutex held.
-    bool IsDefaultPassword() const;
+    // With m_oSettingsMutex held: why anyone could log in to the monitor
+    // (built-in password, empty user name or password), null when nothing.
+    const char* GetOpenLoginReason() const;
 
     const STimings m_oTimings;
     const uint32_t m_nSerial;

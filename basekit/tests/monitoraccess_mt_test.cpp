@@ -1,6 +1,6 @@
 // Who gets into the remote trace monitor, over loopback with the monitor
 // client: connections that never log in, guessers that reconnect, the
-// failed-login lines they cause.
+// failed-login lines they cause, and empty credentials.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -235,4 +235,36 @@ TEST_F(CMonitorAccess, FailedLoginLinesComeOncePerIntervalAndAddress)
     EXPECT_EQ(CountLines("Monitor-Anmeldung von " + ClientAddress(1)), 1u);
     EXPECT_EQ(CountLines("Fehlversuche von " + ClientAddress(1) + " seit der letzten Meldung: 1"), 1u);
     EXPECT_EQ(CountLines("Monitor-Anmeldung von " + ClientAddress(2)), 1u);
+}
+
+TEST_F(CMonitorAccess, EmptyUserOrPasswordKeepsTheMonitorOnThisMachine)
+{
+    struct Case
+    {
+        const char* user;
+        const char* password;
+    };
+    const Case kCases[] = {{"", "secret"}, {"alice", ""}, {"", ""}};
+    const std::string strLoopback = "127.0.0.1";
+    for (const Case& c : kCases)
+    {
+        SCOPED_TRACE(std::string("user '") + c.user + "', password '" + c.password + "'");
+        uint16_t nPort = 0;
+        ASSERT_TRUE(CRawSocket::Bound(strLoopback, nPort).IsOpen());
+        StartServer(ServerAddress(5), nPort, Timings(), c.user, c.password);
+        EXPECT_EQ(m_poServer->GetMonitorAddress(), strLoopback);
+        EXPECT_EQ(Monitor().GetIPAddress(), strLoopback);
+        EXPECT_EQ(CountLines("Benutzer oder Passwort ist leer, der Monitor hört daher nur auf 127.0.0.1 statt auf " +
+                             ServerAddress(5)),
+                  1u);
+        CLudMonitorClient oElsewhere;
+        EXPECT_FALSE(oElsewhere.Connect(ServerAddress(5), nPort));
+        // On this machine the empty login is taken, as the built-in one is.
+        CLudMonitorClient oClient;
+        ASSERT_TRUE(oClient.Connect(strLoopback, nPort));
+        int32_t nResult = -1;
+        ASSERT_TRUE(oClient.Login(c.user, c.password, nResult));
+        EXPECT_EQ(nResult, 0);
+        StopServer();
+    }
 }
