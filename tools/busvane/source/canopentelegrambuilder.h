@@ -3,13 +3,13 @@
 // connection.
 //
 // Notes:
-// - Each service writes only the data bytes and the length it names; the
-//   others stay as the previous telegram of the same builder left them, so
-//   a SYNC sent after an NMT command carries the NMT's two bytes. Length and
-//   data start at 0, so a SYNC, TIME, EMCY or node guard sent first goes out
-//   without data.
+// - Every service sets its own length and every data byte it sends, so no
+//   telegram carries bytes of the one before: SYNC has no data, TIME STAMP
+//   the six bytes of the current local time of day, EMCY eight zero bytes
+//   and a node guard is a remote request of length 1, as CANopen nodes
+//   expect them.
 // - The flags are 0, or the remote-frame bit when the dialog's "remote
-//   frame" is checked (a node guard is a remote request).
+//   frame" is checked; a node guard is always a remote request.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +22,8 @@ class CCANopenTelegramBuilder
 {
 public:
     static constexpr uint32_t DATA_SIZE = 8;
+    static constexpr uint8_t TIME_OF_DAY_SIZE = 6;
+    static constexpr uint8_t NODE_GUARD_LENGTH = 1;
 
     explicit CCANopenTelegramBuilder(CCANDevice* poDevice);
     virtual ~CCANopenTelegramBuilder() = default;
@@ -35,11 +37,13 @@ public:
 
     // Identifier 0, data {command, node}, length 2.
     int32_t SendNMT(uint8_t nCommand, uint8_t nNode);
-    // Identifier 0x080.
+    // Identifier 0x080, no data.
     int32_t SendSYNC();
-    // Identifier 0x100; the value carries nothing.
+    // Identifier 0x100, the current local time of day (TimeOfDay); the
+    // value carries nothing.
     int32_t SendTIME(uint32_t nUnused);
-    // Identifier 0x081 whatever the node; the value carries nothing.
+    // Identifier 0x081 whatever the node, eight zero bytes; the value
+    // carries nothing.
     int32_t SendEmergency(uint32_t nUnused);
     // Identifier nBase + nNode with the 8 bytes of pData.
     int32_t SendData8(uint16_t nBase, uint8_t nNode, const uint8_t* pData);
@@ -47,14 +51,23 @@ public:
     // the 4 bytes of pData}, length 8, identifier nBase + nNode.
     int32_t SendSDO(uint16_t nBase, uint8_t nCommand, uint8_t nNode, uint16_t nIndex, uint8_t nSubindex,
                     const uint8_t* pData);
-    // Identifier 0x700 + node; the value carries nothing.
+    // Identifier 0x700 + node, a remote request of length 1; the value
+    // carries nothing.
     int32_t SendNodeGuard(uint32_t nUnused, uint8_t nNode);
+
+    // CANopen's time of day for a local time in milliseconds since
+    // 01.01.0001 (CLudTime): milliseconds after midnight (28 bits), then
+    // days since 01.01.1984 (16 bits), little-endian, into 6 bytes. A time
+    // before 1984 gives day 0, midnight.
+    static void TimeOfDay(uint64_t nLocalMilliseconds, uint8_t* pBytes);
 
     // What the next telegram carries.
     const uint8_t* GetData() const { return m_aData; }
     uint8_t GetLength() const { return m_nLength; }
 
 private:
+    int32_t SendWithFlags(uint16_t nBase, uint8_t nNode, int32_t nFlags);
+
     CCANDevice* m_poDevice;
     uint8_t m_aData[DATA_SIZE] = {};
     uint8_t m_nLength = 0;

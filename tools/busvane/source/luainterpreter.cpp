@@ -13,6 +13,7 @@ extern "C" {
 #include "luascriptpath.h"
 #include "ludnew.h"
 #include "ludtracesite.h"
+#include "translate.h"
 
 namespace
 {
@@ -110,6 +111,10 @@ void CLuaInterpreter::Interpret(const CCANFrame& oFrame)
     {
         return;
     }
+    if (m_bTimedOut)
+    {
+        return;
+    }
     if (m_L == nullptr)
     {
         m_L = Load();
@@ -120,11 +125,20 @@ void CLuaInterpreter::Interpret(const CCANFrame& oFrame)
     }
     lua_settop(m_L, 0);
     SInterpretCall oCall{m_nScriptHandle, &oFrame};
-    if (lua_cpcall(m_L, CallInterpret, &oCall) != 0)
+    m_oTimeLimit.BeginCall();
+    const int nResult = lua_cpcall(m_L, CallInterpret, &oCall);
+    if (m_oTimeLimit.HasExpired())
+    {
+        m_bTimedOut = true;
+        Report(std::string(Translate("The interpreter script did not return within 5 s. It is stopped until it "
+                                     "is reloaded:")) +
+               "\n" + GetScriptName());
+    }
+    else if (nResult != 0)
     {
         Report(LuaErrorText(m_L));
-        lua_settop(m_L, 0);
     }
+    lua_settop(m_L, 0);
 }
 
 void CLuaInterpreter::Reload()
@@ -134,6 +148,7 @@ void CLuaInterpreter::Reload()
     {
         return;
     }
+    m_bTimedOut = false;
     CloseState();
     m_L = Load();
 }
@@ -155,6 +170,12 @@ bool CLuaInterpreter::HasState() const
     return m_L != nullptr;
 }
 
+bool CLuaInterpreter::IsTimedOut() const
+{
+    CLudLock oLock(LuaInterpretMutex());
+    return m_bTimedOut;
+}
+
 lua_State* CLuaInterpreter::Load()
 {
     std::string strPath;
@@ -166,6 +187,7 @@ lua_State* CLuaInterpreter::Load()
         return nullptr;
     }
     RegisterInterpreterFunctions(L);
+    m_oTimeLimit.Attach(L);
     LUD_TRACE(m_oTrace, CLudTrace::DEBUG, "Interpreter script " << strPath << " loaded" << LUD_FILE_LINE);
     return L;
 }

@@ -17,8 +17,13 @@
 // - Stop ends a script that is running (a count hook raises "Script
 //   stopped" in it) and keeps any further telegram from loading or calling
 //   it, so a connection that goes never waits for a script that does not
-//   end. Only telegrams on the GUI thread cannot be rescued that way: the
-//   GUI thread is the one that would ask for the stop.
+//   end.
+// - A call of interpret that runs for CALL_TIME_LIMIT_MS is stopped the
+//   same way (CLuaCallTimeLimit), because while it runs it holds the lock
+//   that every connection's receiving thread and the GUI thread's sends
+//   wait for. Its error is shown like the others; the state is kept but no
+//   telegram reaches it until a reload, since the script would most likely
+//   hang again at the next one.
 #pragma once
 
 #include <atomic>
@@ -31,6 +36,7 @@ extern "C" {
 #include <lua.h>
 }
 
+#include "luacalltimelimit.h"
 #include "luascriptloader.h"
 #include "ludmutex.h"
 #include "ludtrace.h"
@@ -52,6 +58,8 @@ public:
 
     // The script's function that takes every telegram.
     static constexpr const char* FUNCTION_NAME = "interpret";
+    // The longest a call of interpret may run; the time-out text names it.
+    static constexpr uint32_t CALL_TIME_LIMIT_MS = 5000;
     // Shows an error text (the window's "Lua error" box); any thread.
     using CErrorReport = std::function<void(const char*)>;
 
@@ -69,8 +77,8 @@ public:
     // Any thread: loads the script when there is no state, then calls
     // interpret with the frame.
     void Interpret(const CCANFrame& oFrame);
-    // GUI thread: with a state, closes it and loads the script afresh;
-    // without one, nothing happens.
+    // GUI thread: with a state, closes it and loads the script afresh (also
+    // after a call that ran out of time); without one, nothing happens.
     void Reload();
     // Any thread, without waiting: a running script ends soon, no later
     // telegram reaches it and no error is shown any more.
@@ -81,6 +89,8 @@ public:
     // Under the lock (tests).
     bool HasState() const;
     bool IsErrorShown() const { return m_bErrorShown.load(); }
+    // Under the lock (tests): a call ran out of time since the last load.
+    bool IsTimedOut() const;
 
 private:
     // Under the lock: a new state with the script loaded, run once and the
@@ -96,6 +106,8 @@ private:
     const CErrorReport m_fnReport;
     // Guarded by g_oLuaInterpretMutex.
     lua_State* m_L = nullptr;
+    bool m_bTimedOut = false;
+    CLuaCallTimeLimit m_oTimeLimit{std::chrono::milliseconds(CALL_TIME_LIMIT_MS)};
     // Written under g_oLuaInterpretMutex.
     std::atomic<bool> m_bErrorShown{false};
     CLuaScriptStop m_oStop;

@@ -6,14 +6,16 @@
 // program's directory only, refused script names, CANopen lines and the
 // data file while the interpreter is on, the two functions' argument
 // checks, handles of connections that are gone, and a script that never
-// returns stopped when its connection goes.
+// returns stopped when its connection goes or when it has run too long.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <ctime>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "candevice.h"
@@ -571,6 +573,76 @@ TEST_F(Interpreter, AConnectionThatGoesStopsItsScriptThatNeverReturns)
     EXPECT_EQ(oQuickWindow.Lines()[0].m_strText, "quick 256");
     EXPECT_TRUE(oSink.Errors().empty());
     EXPECT_TRUE(oQuickWindow.Errors().empty());
+}
+
+TEST_F(Interpreter, AnInterpretThatNeverReturnsIsStoppedSoThatASendGetsThrough)
+{
+    struct Case
+    {
+        const char* pszWhat;
+        const char* pszLoop;
+    };
+    const Case kCases[] = {
+        {"plain loop", "while true do end"},
+        {"loop that catches every error", "while true do pcall(function() while true do end end) end"},
+    };
+    ASSERT_EQ(oSim.Start("127.0.18.40", 0), 0);
+    for (const Case& c : kCases)
+    {
+        SCOPED_TRACE(c.pszWhat);
+        Script("hang.lua", std::string("function interpret(h, id, len, data, flags, received)\n"
+                                       "  LS_AddMessageToQueue(h, (received and 'rx ' or 'tx ') .. id)\n"
+                                       "  if received then ") +
+                               c.pszLoop + " end\nend\n");
+        CRecordingSink oWindow;
+        std::unique_ptr<CCANDevice> poConnection = Connect("hang.lua", &oWindow);
+        const uint64_t nWrittenBefore = oCAN.GetWrittenCount();
+        CCorvexSimCANFrame oFrame;
+        oFrame.m_nIdentifier = 0x100;
+        oCAN.PutOnBus(oFrame);
+        // The receiving thread is in the loop and holds the interpreter lock.
+        ASSERT_TRUE(oWindow.WaitForCount(1));
+
+        // A send as the send dialogs make it on the GUI thread. Should it never
+        // return, the rescue stops the script so that the test can end.
+        std::atomic<bool> bReturned{false};
+        std::atomic<bool> bRescued{false};
+        std::thread oRescue([&] {
+            if (!WaitUntil([&] { return bReturned.load(); }))
+            {
+                bRescued = true;
+                poConnection->StopInterpreter();
+            }
+        });
+        const uint8_t aData[8] = {0x42};
+        const int32_t nResult = poConnection->SendTelegram(0x300, aData, 1, 0);
+        bReturned = true;
+        oRescue.join();
+        EXPECT_FALSE(bRescued);
+        EXPECT_EQ(nResult, 0);
+        const std::vector<std::string> oErrors = oWindow.Errors();
+        ASSERT_EQ(oErrors.size(), 1u);
+        EXPECT_TRUE(Contains(oErrors[0], "did not return within 5 s")) << oErrors[0];
+        EXPECT_TRUE(Contains(oErrors[0], "hang.lua")) << oErrors[0];
+        EXPECT_TRUE(poConnection->GetInterpreter().IsTimedOut());
+
+        // The connection goes on without the script: it receives and sends,
+        // and no telegram reaches the script or the window.
+        ASSERT_TRUE(Receive(*poConnection, 0x101, "01"));
+        ASSERT_EQ(poConnection->SendTelegram(0x301, aData, 1, 0), 0);
+        EXPECT_TRUE(oCAN.WaitForWrittenCount(nWrittenBefore + 2, TEST_WAIT_MS));
+        EXPECT_EQ(poConnection->GetSentCount(), 2u);
+        EXPECT_EQ(oWindow.Count(), 1u);
+
+        // A reload brings the script back; nothing more is reported.
+        Script("hang.lua", "function interpret(h, id) LS_AddMessageToQueue(h, 'back ' .. id) end\n");
+        poConnection->ReloadInterpreter();
+        EXPECT_FALSE(poConnection->GetInterpreter().IsTimedOut());
+        ASSERT_TRUE(Receive(*poConnection, 0x102, "01"));
+        ASSERT_TRUE(oWindow.WaitForCount(2));
+        EXPECT_EQ(oWindow.Lines().back().m_strText, "back 258");
+        EXPECT_EQ(oWindow.Errors().size(), 1u);
+    }
 }
 
 TEST_F(Interpreter, ExampleScriptsBesideTheProgramWorkAgainstTheStandInGateway)

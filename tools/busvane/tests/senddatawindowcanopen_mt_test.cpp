@@ -15,6 +15,7 @@
 
 using namespace FX;
 using hexbytes::Bytes;
+using hexbytes::Hex;
 
 namespace
 {
@@ -92,22 +93,24 @@ TEST_F(SendCANopenTest, EveryKindSendsItsTelegram)
         const char* pszIndex;
         const char* pszSubindex;
         uint32_t nIdentifier;
-        const char* pszData;
+        uint8_t nFlags;
+        const char* pszData;  // null: the six bytes of the time of day
     };
-    // One dialog, in order: services that set no data carry the previous telegram's.
+    // One dialog, in order: no telegram carries bytes of the one before.
+    constexpr uint8_t REMOTE = CCANFrame::FLAG_REMOTE;
     const Case kCases[] = {
-        {"R-PDO2 node 5", KIND_RPDO2, 0, 0, "5", "1000", "0", 0x305, "11 22 33 44 55 66 77 88"},
-        {"SDO client write 2 bytes", KIND_SDO_CLIENT, 0, SDO_2, "2", "2001", "3", 0x602, "2B 01 20 03 55 66 77 88"},
-        {"Emergency ignores the node", KIND_EMERGENCY, 0, 0, "9", "0", "0", 0x081, "2B 01 20 03 55 66 77 88"},
-        {"NMT reset communication, all nodes", KIND_NMT, 4, 0, "0", "0", "0", 0x000, "82 00"},
-        {"NMT operational node 0x7f", KIND_NMT, 0, 0, "7f", "0", "0", 0x000, "01 7F"},
-        {"node guard node 5", KIND_NMT_ERROR_CONTROL, 0, 0, "5", "0", "0", 0x705, "01 7F"},
-        {"SYNC", KIND_SYNC, 0, 0, "5", "0", "0", 0x080, "01 7F"},
-        {"TIME STAMP", KIND_TIME, 0, 0, "5", "0", "0", 0x100, "01 7F"},
-        {"dynamic SDO read, node cut to 8 bits", KIND_DYNAMIC_SDO, 0, SDO_READ, "105", "11018", "101", 0x6E5,
+        {"R-PDO2 node 5", KIND_RPDO2, 0, 0, "5", "1000", "0", 0x305, 0, "11 22 33 44 55 66 77 88"},
+        {"SDO client write 2 bytes", KIND_SDO_CLIENT, 0, SDO_2, "2", "2001", "3", 0x602, 0, "2B 01 20 03 55 66 77 88"},
+        {"Emergency ignores the node", KIND_EMERGENCY, 0, 0, "9", "0", "0", 0x081, 0, "00 00 00 00 00 00 00 00"},
+        {"NMT reset communication, all nodes", KIND_NMT, 4, 0, "0", "0", "0", 0x000, 0, "82 00"},
+        {"NMT operational node 0x7f", KIND_NMT, 0, 0, "7f", "0", "0", 0x000, 0, "01 7F"},
+        {"node guard node 5", KIND_NMT_ERROR_CONTROL, 0, 0, "5", "0", "0", 0x705, REMOTE, "00"},
+        {"SYNC", KIND_SYNC, 0, 0, "5", "0", "0", 0x080, 0, ""},
+        {"TIME STAMP", KIND_TIME, 0, 0, "5", "0", "0", 0x100, 0, nullptr},
+        {"dynamic SDO read, node cut to 8 bits", KIND_DYNAMIC_SDO, 0, SDO_READ, "105", "11018", "101", 0x6E5, 0,
          "40 18 10 01 55 66 77 88"},
-        {"SDO server write 4 bytes", KIND_SDO_SERVER, 0, SDO_4, "1", "6000", "2", 0x581, "23 00 60 02 55 66 77 88"},
-        {"T-PDO1 node 0x7f", KIND_TPDO1, 0, 0, "7f", "0", "0", 0x1FF, "11 22 33 44 55 66 77 88"},
+        {"SDO server write 4 bytes", KIND_SDO_SERVER, 0, SDO_4, "1", "6000", "2", 0x581, 0, "23 00 60 02 55 66 77 88"},
+        {"T-PDO1 node 0x7f", KIND_TPDO1, 0, 0, "7f", "0", "0", 0x1FF, 0, "11 22 33 44 55 66 77 88"},
     };
     uint64_t nCount = 0;
     for (const Case& c : kCases)
@@ -121,8 +124,15 @@ TEST_F(SendCANopenTest, EveryKindSendsItsTelegram)
         PressSend();
         const CCorvexSimCANFrame oFrame = LastWritten(++nCount);
         EXPECT_EQ(oFrame.m_nIdentifier, c.nIdentifier) << c.pszWhat;
-        EXPECT_EQ(oFrame.m_nFlags, 0) << c.pszWhat;
-        EXPECT_EQ(oFrame.m_strData, Bytes(c.pszData)) << c.pszWhat;
+        EXPECT_EQ(oFrame.m_nFlags, c.nFlags) << c.pszWhat;
+        if (c.pszData != nullptr)
+        {
+            EXPECT_EQ(Hex(oFrame.m_strData), Hex(Bytes(c.pszData))) << c.pszWhat;
+        }
+        else
+        {
+            EXPECT_EQ(oFrame.m_strData.size(), size_t(CCANopenTelegramBuilder::TIME_OF_DAY_SIZE)) << c.pszWhat;
+        }
     }
     EXPECT_TRUE(oModals.m_vSeen.empty());
 }
@@ -131,12 +141,13 @@ TEST_F(SendCANopenTest, RemoteFrameGoesWithTheTelegram)
 {
     Open("127.0.15.21");
     Dialog();
-    Pick(poDialog->GetMessageTypeList(), KIND_NMT_ERROR_CONTROL);
+    // A remote request for a node's T-PDO1.
+    Pick(poDialog->GetMessageTypeList(), KIND_TPDO1);
     Click(poDialog->GetRemoteCheck());
     EXPECT_TRUE(Values().m_bRemote);
     PressSend();
     const CCorvexSimCANFrame oFrame = LastWritten(1);
-    EXPECT_EQ(oFrame.m_nIdentifier, 0x702u);
+    EXPECT_EQ(oFrame.m_nIdentifier, 0x182u);
     EXPECT_EQ(oFrame.m_nFlags, CCANFrame::FLAG_REMOTE);
 }
 
