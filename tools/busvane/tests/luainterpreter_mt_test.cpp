@@ -153,6 +153,14 @@ bool Contains(const std::string& s, const std::string& strPart)
 {
     return s.find(strPart) != std::string::npos;
 }
+
+long PreciseSeconds()
+{
+    timespec oNow{};
+    clock_gettime(CLOCK_REALTIME, &oNow);
+    return static_cast<long>(oNow.tv_sec);
+}
+
 }  // namespace
 
 TEST_F(Interpreter, ScriptLinesReplaceTheFrameLinesAndTelegramsGoOutThroughTheHandle)
@@ -203,10 +211,12 @@ function interpret(h, id, len, data, flags, received, t, dt)
 end
 )");
     Start("127.0.18.2", "times.lua");
-    const long nBefore = static_cast<long>(std::time(nullptr));
+    // The frame's time comes from the precise clock; time() reads the coarse one,
+    // which may still show the last second just after the precise one turned.
+    const long nBefore = PreciseSeconds();
     ASSERT_TRUE(Receive(0x10, "0A 0B"));
     ASSERT_TRUE(Receive(0x11, "0A 0B 0C"));
-    const long nAfter = static_cast<long>(std::time(nullptr));
+    const long nAfter = PreciseSeconds();
     const std::vector<std::string> oTexts = Texts();
     ASSERT_EQ(oTexts.size(), 2u);
     for (size_t i = 0; i < oTexts.size(); ++i)
