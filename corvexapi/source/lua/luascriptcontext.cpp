@@ -151,6 +151,7 @@ void CLuaScriptContext::RequestStop()
     m_oWakeEvent.Signal();
     GetCANScriptMutex().WakeWaiters();
     GetCANopenScriptMutex().WakeWaiters();
+    GetScriptClientMutex().WakeWaiters();
 }
 
 CLuaScriptContext::EQueueResult CLuaScriptContext::Queue(const std::shared_ptr<const std::string>& poName,
@@ -221,7 +222,7 @@ void CLuaScriptContext::RunPending(lua_State* L)
     m_bRunningCallbacks = false;
 }
 
-bool CLuaScriptContext::Wait(lua_State* L, CLudEvent* poEvent, int64_t nTimeout)
+bool CLuaScriptContext::Wait(lua_State* L, CLudEvent* poEvent, int64_t nTimeout, CLuaScriptLock* poHeld)
 {
     using namespace std::chrono;
     const steady_clock::time_point tDeadline = steady_clock::now() + milliseconds(nTimeout > 0 ? nTimeout : 0);
@@ -246,7 +247,15 @@ bool CLuaScriptContext::Wait(lua_State* L, CLudEvent* poEvent, int64_t nTimeout)
         {
             return nIndex == 0 && poEvent != nullptr;
         }
+        if (poHeld != nullptr)
+        {
+            poHeld->Release();
+        }
         RunPending(L);
+        if (poHeld != nullptr && !poHeld->Retake(*this))
+        {
+            return false;
+        }
         if (nTimeout >= 0 && steady_clock::now() >= tDeadline)
         {
             return false;

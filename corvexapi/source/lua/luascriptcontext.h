@@ -35,6 +35,8 @@ extern "C" {
 #include "luacanopenmessagelist.h"
 #include "ludevent.h"
 
+class CLuaScriptLock;
+
 // One received message for a named Lua function; the variant's index is its kind.
 using CLuaCallbackMessage = std::variant<CCANMessage, CCANopenPDOMessage, CCANopenSYNCMessage, CCANopenEMCYMessage,
                                          CCANopenGUARDMessage, CCANopenUndefinedMessage>;
@@ -82,8 +84,10 @@ public:
     void RunPending(lua_State* L);
     // Waits up to nTimeout ms (-1: no limit) for poEvent, calling pending
     // callbacks meanwhile; true when poEvent came, false on time-out or stop.
-    // A null event only sleeps.
-    bool Wait(lua_State* L, CLudEvent* poEvent, int64_t nTimeout);
+    // A null event only sleeps. A script lock the caller holds (poHeld) is
+    // given up while the callbacks run, so that they can call functions of
+    // the other kind without taking the two locks in the opposite order.
+    bool Wait(lua_State* L, CLudEvent* poEvent, int64_t nTimeout, CLuaScriptLock* poHeld = nullptr);
 
 private:
     struct SPending
