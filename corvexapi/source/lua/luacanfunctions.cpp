@@ -409,7 +409,7 @@ int DoCANGetConnectState(lua_State* L)
 }
 }  // namespace
 
-bool QueueCANMessage(const CCANMessage& oMessage)
+ELuaAddResult QueueCANMessage(const CCANMessage& oMessage)
 {
     return QueueMessage(GetCANMessageList(), GetCANMessageEvent(), oMessage);
 }

@@ -164,10 +164,12 @@ CLuaScriptContext::EQueueResult CLuaScriptContext::Queue(const std::shared_ptr<c
     {
         std::lock_guard<std::mutex> oGuard(m_oMutex);
         size_t& nPending = m_anPendingPerKind[oMessage.index()];
+        CLuaDropRun& oDrops = m_aoDropsPerKind[oMessage.index()];
         if (nPending >= MAX_PENDING)
         {
-            return FULL;
+            return oDrops.Drop() ? FULL : STILL_FULL;
         }
+        oDrops.Pass();
         ++nPending;
         m_oPending.push_back(SPending{poName, oMessage});
     }

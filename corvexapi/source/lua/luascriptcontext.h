@@ -15,7 +15,8 @@
 //   wait for a script lock); every script function called afterwards raises
 //   the Lua error "Script stopped", and with SetStopHook so does any running
 //   Lua code, so the script unwinds to its protected call.
-// - Pending callbacks are bounded per kind like the message lists.
+// - Pending callbacks are bounded per kind like the message lists, and
+//   report their drops the same way (once per run of drops).
 #pragma once
 
 #include <atomic>
@@ -47,8 +48,11 @@ public:
     enum EQueueResult
     {
         QUEUED,
-        // The kind's pending callbacks reached MAX_PENDING; the message is dropped.
+        // The kind's pending callbacks reached MAX_PENDING; the message is
+        // dropped, the first of a run of drops.
         FULL,
+        // Dropped again, without room in between.
+        STILL_FULL,
         // The state is gone; the message is dropped.
         CLOSED,
     };
@@ -111,6 +115,7 @@ private:
     std::mutex m_oMutex;
     std::deque<SPending> m_oPending;
     size_t m_anPendingPerKind[std::variant_size_v<CLuaCallbackMessage>] = {};
+    CLuaDropRun m_aoDropsPerKind[std::variant_size_v<CLuaCallbackMessage>];
     // Only the script's thread reads and writes it.
     bool m_bRunningCallbacks = false;
 };
