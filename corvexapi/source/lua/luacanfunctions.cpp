@@ -1,10 +1,11 @@
 // CAN script functions and their receive callback.
 //
 // Notes:
-// - Every function holds the CAN script lock around its gateway call
-//   (LS_CANCloseDevice also the CANopen one, so that no CANopen function of
-//   another script uses the client it deletes); LS_CANGetMessage also around
-//   its wait.
+// - Every function holds the CAN script lock around its gateway call;
+//   LS_CANGetMessage also around its wait. LS_CANCloseDevice holds the
+//   client lock inside it, so that no CANopen function of another script
+//   uses the client it deletes; it never waits for the CANopen lock, which
+//   another script's getter may hold without limit.
 // - A count of data bytes outside 0..8 and a negative time-out (other than
 //   the getter's -1, "no limit") are wrong calls. Byte buffers start zeroed.
 // - A frame for a handle with a named function is queued for the state that
@@ -146,29 +147,14 @@ int DoCANOpenDevice(lua_State* L)
 int DoCANCloseDevice(lua_State* L)
 {
     int32_t nHandle = 0;
-    int32_t nResult = 0;
-    bool bBothHeld = false;
-    return CallCAN(
-        L, SYNTAX_CLOSE_DEVICE, [&](CLuaScriptCall& oCall) { return ReadHandle(oCall, nHandle); },
+    return CallForResultCode(
+        L, SYNTAX_CLOSE_DEVICE, GetCANScriptMutex(), [&](CLuaScriptCall& oCall) { return ReadHandle(oCall, nHandle); },
         [&] {
-            // Both locks, in this order: the client goes away.
-            bBothHeld = RunLocked(GetCANopenScriptMutex(), CLuaScriptContext::Of(L), [&] {
-                CANSetCallback(nHandle, nullptr);
-                nResult = CANSetCallbackEx(nHandle, nullptr);
-                if (nResult == 0)
-                {
-                    nResult = CANCloseDevice(nHandle);
-                }
-            });
+            CANSetCallback(nHandle, nullptr);
+            const int32_t nResult = CANSetCallbackEx(nHandle, nullptr);
+            return nResult == 0 ? CANCloseDevice(nHandle) : nResult;
         },
-        [&] {
-            if (!bBothHeld)
-            {
-                return SCRIPT_STOPPED;
-            }
-            PushSigned(L, nResult);
-            return 1;
-        });
+        &GetScriptClientMutex());
 }
 
 int DoCANRestartDevice(lua_State* L)
@@ -423,7 +409,7 @@ int DoCANGetConnectState(lua_State* L)
 }
 }  // namespace
 
-bool QueueCANMessage(const CCANMessage& oMessage)
+ELuaAddResult QueueCANMessage(const CCANMessage& oMessage)
 {
     return QueueMessage(GetCANMessageList(), GetCANMessageEvent(), oMessage);
 }

@@ -37,5 +37,5 @@ int LS_CANGetConnectState(lua_State* L);
 // handle, or else to the handle's queue.
 void OnCANData(uint32_t nIdentifier, const uint8_t* pData, int32_t nLength, int32_t nFlags, int32_t nHandle,
                int32_t nSeconds, int32_t nMicroseconds);
-// Adds the frame to its handle's queue and signals the CAN event; false when the queue is full.
-bool QueueCANMessage(const CCANMessage& oMessage);
+// Adds the frame to its handle's queue and signals the CAN event.
+ELuaAddResult QueueCANMessage(const CCANMessage& oMessage);

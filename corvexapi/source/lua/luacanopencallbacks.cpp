@@ -27,27 +27,27 @@ void Deliver(const TRecord& oRecord, ECallbackName eName, FQueue fnQueue, const 
 }
 }  // namespace
 
-bool QueuePDO(const CCANopenPDOMessage& oMessage)
+ELuaAddResult QueuePDO(const CCANopenPDOMessage& oMessage)
 {
     return QueueMessage(GetCANopenPDOMessageList(), GetCANopenPDOEvent(), oMessage);
 }
 
-bool QueueSYNC(const CCANopenSYNCMessage& oMessage)
+ELuaAddResult QueueSYNC(const CCANopenSYNCMessage& oMessage)
 {
     return QueueMessage(GetCANopenSYNCMessageList(), GetCANopenSYNCEvent(), oMessage);
 }
 
-bool QueueEMCY(const CCANopenEMCYMessage& oMessage)
+ELuaAddResult QueueEMCY(const CCANopenEMCYMessage& oMessage)
 {
     return QueueMessage(GetCANopenEMCYMessageList(), GetCANopenEMCYEvent(), oMessage);
 }
 
-bool QueueGUARD(const CCANopenGUARDMessage& oMessage)
+ELuaAddResult QueueGUARD(const CCANopenGUARDMessage& oMessage)
 {
     return QueueMessage(GetCANopenGUARDMessageList(), GetCANopenGUARDEvent(), oMessage);
 }
 
-bool QueueUndefined(const CCANopenUndefinedMessage& oMessage)
+ELuaAddResult QueueUndefined(const CCANopenUndefinedMessage& oMessage)
 {
     return QueueMessage(GetCANopenUndefinedMessageList(), GetCANopenUndefinedEvent(), oMessage);
 }

@@ -1,8 +1,10 @@
 // CANopen script functions.
 //
 // Notes:
-// - Every function holds the CANopen script lock around its gateway call;
-//   the getters also around their wait.
+// - Every function holds the CANopen script lock around its gateway call,
+//   and the client lock inside it (a close by a CAN function of another
+//   script waits for the call); the getters hold the CANopen lock also
+//   around their wait, but not while they run named callbacks.
 // - Values the gateway takes as 16 bits (index, SDO time-out, SYNC period,
 //   day, block lengths) are refused outside their range instead of being cut;
 //   a PDO carries at most 8 bytes, a block write at most 65524 (what one
@@ -81,13 +83,13 @@ constexpr int CALLBACK_NAMES = 5;
 template <class FRead, class FCall, class FPush>
 int CallCANopen(lua_State* L, const char* pszSyntax, FRead fnRead, FCall fnCall, FPush fnPush)
 {
-    return CallLocked(L, pszSyntax, GetCANopenScriptMutex(), fnRead, fnCall, fnPush);
+    return CallLocked(L, pszSyntax, GetCANopenScriptMutex(), fnRead, fnCall, fnPush, &GetScriptClientMutex());
 }
 
 template <class FRead, class FCall>
 int CallCANopenForResultCode(lua_State* L, const char* pszSyntax, FRead fnRead, FCall fnCall)
 {
-    return CallForResultCode(L, pszSyntax, GetCANopenScriptMutex(), fnRead, fnCall);
+    return CallForResultCode(L, pszSyntax, GetCANopenScriptMutex(), fnRead, fnCall, &GetScriptClientMutex());
 }
 
 template <class TRecord, class FPush>

@@ -44,12 +44,12 @@ void OnCANopenGUARD(uint8_t NodeID, uint8_t Status, int32_t nHandle, int32_t nSe
 void OnCANopenUndefined(uint32_t nIdentifier, uint8_t NodeID, uint8_t FunctionCode, uint8_t nLength,
                         const uint8_t* pData, int32_t nHandle, int32_t nSeconds, int32_t nMicroseconds);
 
-// Add the record to its handle's queue and signal the kind's event; false when the queue is full.
-bool QueuePDO(const CCANopenPDOMessage& oMessage);
-bool QueueSYNC(const CCANopenSYNCMessage& oMessage);
-bool QueueEMCY(const CCANopenEMCYMessage& oMessage);
-bool QueueGUARD(const CCANopenGUARDMessage& oMessage);
-bool QueueUndefined(const CCANopenUndefinedMessage& oMessage);
+// Add the record to its handle's queue and signal the kind's event.
+ELuaAddResult QueuePDO(const CCANopenPDOMessage& oMessage);
+ELuaAddResult QueueSYNC(const CCANopenSYNCMessage& oMessage);
+ELuaAddResult QueueEMCY(const CCANopenEMCYMessage& oMessage);
+ELuaAddResult QueueGUARD(const CCANopenGUARDMessage& oMessage);
+ELuaAddResult QueueUndefined(const CCANopenUndefinedMessage& oMessage);
 
 // Installs (or, with bOn false, removes) the five callbacks for the handle.
 int32_t InstallCANopenCallbacks(int32_t nHandle, bool bOn);

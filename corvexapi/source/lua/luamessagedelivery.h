@@ -5,7 +5,8 @@
 // Notes: the queue path takes nothing while 2048 KB or less of physical
 // memory is free (looked at again at most every 100 ms, so that a full bus
 // costs no system call per frame); a message that finds no room is dropped
-// with its kind's "No Memory left" line.
+// with its kind's "No Memory left" line. A full queue prints the line for
+// the first message it drops, and again only after it had room in between.
 #pragma once
 
 #include <cstddef>
@@ -20,17 +21,16 @@ constexpr uint64_t SCRIPT_QUEUE_MEMORY_RESERVE_KB = 2048;
 // True while more than the reserve is free.
 bool IsMemoryLeftForScripts();
 
-// Adds the record to its handle's queue and signals the kind's event; false
-// when the queue is full.
+// Adds the record to its handle's queue and signals the kind's event.
 template <class TRecord>
-bool QueueMessage(CLuaMessageList<TRecord>& oList, CLudEvent& oEvent, const TRecord& oRecord)
+ELuaAddResult QueueMessage(CLuaMessageList<TRecord>& oList, CLudEvent& oEvent, const TRecord& oRecord)
 {
-    if (!oList.AddMessage(oRecord.m_nHandle, oRecord))
+    const ELuaAddResult eResult = oList.AddMessage(oRecord.m_nHandle, oRecord);
+    if (eResult == LUA_ADDED)
     {
-        return false;
+        oEvent.Signal();
     }
-    oEvent.Signal();
-    return true;
+    return eResult;
 }
 
 // With names, the record goes to the state that named function nName (and is
@@ -39,16 +39,16 @@ template <class TNames, class TRecord, class FQueue>
 void DeliverMessage(const std::shared_ptr<const TNames>& poNames, size_t nName, const TRecord& oRecord, FQueue fnQueue,
                     const char* pszNoMemory)
 {
-    bool bDelivered = true;
+    bool bReport = false;
     if (poNames == nullptr)
     {
-        bDelivered = IsMemoryLeftForScripts() && fnQueue(oRecord);
+        bReport = !IsMemoryLeftForScripts() || fnQueue(oRecord) == LUA_FULL;
     }
     else if (const std::shared_ptr<CLuaScriptContext> poContext = poNames->m_poContext.lock())
     {
-        bDelivered = poContext->Queue(poNames->m_apoNames[nName], oRecord) != CLuaScriptContext::FULL;
+        bReport = poContext->Queue(poNames->m_apoNames[nName], oRecord) == CLuaScriptContext::FULL;
     }
-    if (!bDelivered)
+    if (bReport)
     {
         ScriptPrint("%s", pszNoMemory);
     }

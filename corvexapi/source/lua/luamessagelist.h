@@ -7,16 +7,48 @@
 //   life (a count of 0 means "had messages, none queued now", -1 "never had
 //   one"); handles are not reused, so nothing is mixed up.
 // - Each queue holds at most MAX_RECORDS; the receiving side reports a
-//   message it cannot add (the script does not drain its queue).
+//   message it cannot add (the script does not drain its queue), once per
+//   run of such messages: at full bus load a line per dropped frame would
+//   flood the output by millions of lines while nothing changes.
 // - Double-ended queues, so taking the oldest costs the same however many
 //   wait behind it.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
 #include <map>
 #include <mutex>
+
+// What became of a received message offered to a queue.
+enum ELuaAddResult
+{
+    LUA_ADDED,
+    // Dropped, the first of a run of drops: worth a line.
+    LUA_FULL,
+    // Dropped again, without room in between.
+    LUA_STILL_FULL,
+};
+
+// Tells the first drop of a run from the ones after it; a message that goes
+// in ends the run.
+class CLuaDropRun
+{
+public:
+    // True for the first drop of a run.
+    bool Drop() { return !m_bDropping.exchange(true, std::memory_order_relaxed); }
+    void Pass()
+    {
+        if (m_bDropping.load(std::memory_order_relaxed))
+        {
+            m_bDropping.store(false, std::memory_order_relaxed);
+        }
+    }
+
+private:
+    std::atomic<bool> m_bDropping{false};
+};
 
 template <class TRecord>
 class CLuaMessageList
@@ -29,17 +61,18 @@ public:
     CLuaMessageList& operator=(const CLuaMessageList&) = delete;
     virtual ~CLuaMessageList() = default;
 
-    // Appends a copy; false (nothing added) when the handle's queue is full.
-    bool AddMessage(int32_t nHandle, const TRecord& oRecord)
+    // Appends a copy; nothing is added when the handle's queue is full.
+    ELuaAddResult AddMessage(int32_t nHandle, const TRecord& oRecord)
     {
         std::lock_guard<std::mutex> oGuard(m_oMutex);
-        std::deque<TRecord>& oQueue = m_oQueues[nHandle];
-        if (oQueue.size() >= MAX_RECORDS)
+        SQueue& oQueue = m_oQueues[nHandle];
+        if (oQueue.m_oRecords.size() >= MAX_RECORDS)
         {
-            return false;
+            return oQueue.m_oDrops.Drop() ? LUA_FULL : LUA_STILL_FULL;
         }
-        oQueue.push_back(oRecord);
-        return true;
+        oQueue.m_oDrops.Pass();
+        oQueue.m_oRecords.push_back(oRecord);
+        return LUA_ADDED;
     }
 
     // 0 and the oldest record (removed), or -1 and oRecord unchanged.
@@ -53,7 +86,7 @@ public:
     {
         std::lock_guard<std::mutex> oGuard(m_oMutex);
         const auto it = m_oQueues.find(nHandle);
-        return it != m_oQueues.end() ? static_cast<int32_t>(it->second.size()) : -1;
+        return it != m_oQueues.end() ? static_cast<int32_t>(it->second.m_oRecords.size()) : -1;
     }
 
     // Counts and takes in one step: the count before the take (-1: never a
@@ -66,16 +99,23 @@ public:
         {
             return -1;
         }
-        const int32_t nCount = static_cast<int32_t>(it->second.size());
+        std::deque<TRecord>& oRecords = it->second.m_oRecords;
+        const int32_t nCount = static_cast<int32_t>(oRecords.size());
         if (nCount > 0)
         {
-            oRecord = it->second.front();
-            it->second.pop_front();
+            oRecord = oRecords.front();
+            oRecords.pop_front();
         }
         return nCount;
     }
 
 private:
+    struct SQueue
+    {
+        std::deque<TRecord> m_oRecords;
+        CLuaDropRun m_oDrops;
+    };
+
     std::mutex m_oMutex;
-    std::map<int32_t, std::deque<TRecord>> m_oQueues;
+    std::map<int32_t, SQueue> m_oQueues;
 };

@@ -91,18 +91,21 @@ private:
 };
 
 // The shape of the gateway functions: fnRead(call) reads the arguments (a
-// wrong call answers with the syntax text), fnCall runs under the lock, and
-// fnPush pushes the results onto the cleared stack and returns their count.
+// wrong call answers with the syntax text), fnCall runs under the lock (and
+// under poClientMutex inside it, when given), and fnPush pushes the results
+// onto the cleared stack and returns their count.
 template <class FRead, class FCall, class FPush>
 int CallLocked(lua_State* L, const char* pszSyntax, CLuaScriptMutex& oMutex, FRead fnRead, FCall fnCall,
-               FPush fnPush)
+               FPush fnPush, CLuaScriptMutex* poClientMutex = nullptr)
 {
     CLuaScriptCall oCall(L, pszSyntax);
     if (!fnRead(oCall))
     {
         return oCall.SyntaxError();
     }
-    if (!RunLocked(oMutex, oCall.Context(), fnCall))
+    const bool bCalled = poClientMutex != nullptr ? RunLocked(oMutex, *poClientMutex, oCall.Context(), fnCall)
+                                                  : RunLocked(oMutex, oCall.Context(), fnCall);
+    if (!bCalled)
     {
         return SCRIPT_STOPPED;
     }
@@ -112,7 +115,8 @@ int CallLocked(lua_State* L, const char* pszSyntax, CLuaScriptMutex& oMutex, FRe
 
 // As CallLocked for the functions whose one result is fnCall's result code.
 template <class FRead, class FCall>
-int CallForResultCode(lua_State* L, const char* pszSyntax, CLuaScriptMutex& oMutex, FRead fnRead, FCall fnCall)
+int CallForResultCode(lua_State* L, const char* pszSyntax, CLuaScriptMutex& oMutex, FRead fnRead, FCall fnCall,
+                      CLuaScriptMutex* poClientMutex = nullptr)
 {
     int32_t nResult = 0;
     return CallLocked(
@@ -120,5 +124,6 @@ int CallForResultCode(lua_State* L, const char* pszSyntax, CLuaScriptMutex& oMut
         [&] {
             PushSigned(L, nResult);
             return 1;
-        });
+        },
+        poClientMutex);
 }

@@ -151,6 +151,7 @@ void CLuaScriptContext::RequestStop()
     m_oWakeEvent.Signal();
     GetCANScriptMutex().WakeWaiters();
     GetCANopenScriptMutex().WakeWaiters();
+    GetScriptClientMutex().WakeWaiters();
 }
 
 CLuaScriptContext::EQueueResult CLuaScriptContext::Queue(const std::shared_ptr<const std::string>& poName,
@@ -163,10 +164,12 @@ CLuaScriptContext::EQueueResult CLuaScriptContext::Queue(const std::shared_ptr<c
     {
         std::lock_guard<std::mutex> oGuard(m_oMutex);
         size_t& nPending = m_anPendingPerKind[oMessage.index()];
+        CLuaDropRun& oDrops = m_aoDropsPerKind[oMessage.index()];
         if (nPending >= MAX_PENDING)
         {
-            return FULL;
+            return oDrops.Drop() ? FULL : STILL_FULL;
         }
+        oDrops.Pass();
         ++nPending;
         m_oPending.push_back(SPending{poName, oMessage});
     }
@@ -221,7 +224,7 @@ void CLuaScriptContext::RunPending(lua_State* L)
     m_bRunningCallbacks = false;
 }
 
-bool CLuaScriptContext::Wait(lua_State* L, CLudEvent* poEvent, int64_t nTimeout)
+bool CLuaScriptContext::Wait(lua_State* L, CLudEvent* poEvent, int64_t nTimeout, CLuaScriptLock* poHeld)
 {
     using namespace std::chrono;
     const steady_clock::time_point tDeadline = steady_clock::now() + milliseconds(nTimeout > 0 ? nTimeout : 0);
@@ -246,7 +249,15 @@ bool CLuaScriptContext::Wait(lua_State* L, CLudEvent* poEvent, int64_t nTimeout)
         {
             return nIndex == 0 && poEvent != nullptr;
         }
+        if (poHeld != nullptr)
+        {
+            poHeld->Release();
+        }
         RunPending(L);
+        if (poHeld != nullptr && !poHeld->Retake(*this))
+        {
+            return false;
+        }
         if (nTimeout >= 0 && steady_clock::now() >= tDeadline)
         {
             return false;

@@ -15,7 +15,8 @@
 //   wait for a script lock); every script function called afterwards raises
 //   the Lua error "Script stopped", and with SetStopHook so does any running
 //   Lua code, so the script unwinds to its protected call.
-// - Pending callbacks are bounded per kind like the message lists.
+// - Pending callbacks are bounded per kind like the message lists, and
+//   report their drops the same way (once per run of drops).
 #pragma once
 
 #include <atomic>
@@ -35,6 +36,8 @@ extern "C" {
 #include "luacanopenmessagelist.h"
 #include "ludevent.h"
 
+class CLuaScriptLock;
+
 // One received message for a named Lua function; the variant's index is its kind.
 using CLuaCallbackMessage = std::variant<CCANMessage, CCANopenPDOMessage, CCANopenSYNCMessage, CCANopenEMCYMessage,
                                          CCANopenGUARDMessage, CCANopenUndefinedMessage>;
@@ -45,8 +48,11 @@ public:
     enum EQueueResult
     {
         QUEUED,
-        // The kind's pending callbacks reached MAX_PENDING; the message is dropped.
+        // The kind's pending callbacks reached MAX_PENDING; the message is
+        // dropped, the first of a run of drops.
         FULL,
+        // Dropped again, without room in between.
+        STILL_FULL,
         // The state is gone; the message is dropped.
         CLOSED,
     };
@@ -82,8 +88,10 @@ public:
     void RunPending(lua_State* L);
     // Waits up to nTimeout ms (-1: no limit) for poEvent, calling pending
     // callbacks meanwhile; true when poEvent came, false on time-out or stop.
-    // A null event only sleeps.
-    bool Wait(lua_State* L, CLudEvent* poEvent, int64_t nTimeout);
+    // A null event only sleeps. A script lock the caller holds (poHeld) is
+    // given up while the callbacks run, so that they can call functions of
+    // the other kind without taking the two locks in the opposite order.
+    bool Wait(lua_State* L, CLudEvent* poEvent, int64_t nTimeout, CLuaScriptLock* poHeld = nullptr);
 
 private:
     struct SPending
@@ -107,6 +115,7 @@ private:
     std::mutex m_oMutex;
     std::deque<SPending> m_oPending;
     size_t m_anPendingPerKind[std::variant_size_v<CLuaCallbackMessage>] = {};
+    CLuaDropRun m_aoDropsPerKind[std::variant_size_v<CLuaCallbackMessage>];
     // Only the script's thread reads and writes it.
     bool m_bRunningCallbacks = false;
 };

@@ -50,3 +50,9 @@ CLuaScriptMutex& GetCANopenScriptMutex()
     static CLuaScriptMutex* poMutex = new CLuaScriptMutex;
     return *poMutex;
 }
+
+CLuaScriptMutex& GetScriptClientMutex()
+{
+    static CLuaScriptMutex* poMutex = new CLuaScriptMutex;
+    return *poMutex;
+}
