@@ -175,6 +175,36 @@ int32_t CCANDevice::Connect()
     return nResult;
 }
 
+int32_t CCANDevice::Disconnect()
+{
+    if (m_nSignOffNumber >= 0)
+    {
+        // Fails at once when the link is down.
+        delete m_oClient.WaitConfirmation(static_cast<uint16_t>(m_nSignOffNumber));
+        m_nSignOffNumber = -1;
+    }
+    else if (m_oClient.GetConnectState() == CLudTCPIPBase::STATE_CONNECTED)
+    {
+        m_oClient.Close();
+    }
+    return m_oClient.Disconnect();
+}
+
+void CCANDevice::StartSignOff()
+{
+    if (m_nSignOffNumber >= 0 || m_oClient.GetConnectState() != CLudTCPIPBase::STATE_CONNECTED)
+    {
+        return;
+    }
+    const uint16_t nNumber = m_oClient.TakeTelegramNumber();
+    const CGatewayTelegram oClose(m_oClient.CommandWord(CCorvexClient::CMD_CLOSE), static_cast<int16_t>(nNumber),
+                                  nullptr, 0);
+    if (m_oClient.SendTelegram(oClose) == 0)
+    {
+        m_nSignOffNumber = nNumber;
+    }
+}
+
 int32_t CCANDevice::ApplyGlobals()
 {
     if (!m_bApplyGlobals)

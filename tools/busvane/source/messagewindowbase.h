@@ -65,6 +65,9 @@ public:
 
     // Detaches and disconnects the connection first.
     FX::FXbool close(FX::FXbool notify = FALSE) override;
+    // Quitting: the connection no longer adds lines and sends its CLOSE;
+    // the destructor waits for the answer.
+    void StartSignOff();
 
     void SetListFont(FX::FXFont* poFont);
     CCANDevice* GetDevice() const { return m_pCANDevice; }
