@@ -150,6 +150,14 @@ void CCANDevice::Init(const std::string& strHost, uint16_t nPort, int32_t nSocke
 int32_t CCANDevice::Connect()
 {
     int32_t nResult = 0;
+    // A repeated Accept after a failure may name another gateway; OPEN must
+    // not go to the old one again.
+    const CCorvexClient::CTCPIPConnection& oLink = m_oClient.GetTCPIPConnection();
+    if (oLink.GetState() == CLudTCPIPBase::STATE_CONNECTED &&
+        (oLink.GetIPAddress() != m_strHost || oLink.GetPort() != m_nPort || oLink.GetSocketType() != m_nSocketType))
+    {
+        Disconnect();
+    }
     if (m_oClient.GetConnectState() != CLudTCPIPBase::STATE_CONNECTED)
     {
         LUD_TRACE(m_oTrace, CLudTrace::DEBUG,

@@ -106,8 +106,10 @@ public:
     void Init(const std::string& strHost, uint16_t nPort, int32_t nSocketType);
 
     // --- Gateway operations: API result codes, 0 for success -------------
-    // Connects (unless connected), OPEN and SET_CONFIG(false, false), then
-    // enters the client in the device table under a new handle.
+    // Connects (unless connected to the same host, port and socket type;
+    // a link to another one is signed off and dropped first), OPEN and
+    // SET_CONFIG(false, false), then enters the client in the device table
+    // under a new handle.
     int32_t Connect();
     // Signs off (CLOSE while connected), then drops the link; the read
     // thread has ended when it returns.

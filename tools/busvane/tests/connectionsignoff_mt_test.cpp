@@ -1,5 +1,6 @@
-// How a connection leaves a gateway, on a real display against the stand-in
-// gateway: closing a window and quitting sign off with CLOSE.
+// How a connection leaves a gateway and changes to another one, on a real
+// display against stand-in gateways: closing a window and quitting sign off
+// with CLOSE, and a repeated Accept with another address connects there.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -33,6 +34,42 @@ struct ConnectionSignOffTest : ConnectionTest
             [&](const CCorvexSimRequest& r) { return r.m_nCommand == 0x202 && r.m_nConnection == oOpen.m_nConnection; },
             TEST_WAIT_MS, nullptr, oOpen.m_nIndex + 1);
     }
+    // Presses Accept on the connection dialog from the event loop, after
+    // fnPrepare has set it up.
+    void AcceptWith(std::function<void(CConnectWindow*)> fnPrepare)
+    {
+        oModals.Then([this, fnPrepare](FXTopWindow* poModal) {
+            CConnectWindow* poDialog = dynamic_cast<CConnectWindow*>(poModal);
+            ASSERT_NE(poDialog, nullptr) << poModal->getClassName();
+            fnPrepare(poDialog);
+            oLater.Run([poDialog] {
+                poDialog->handle(nullptr, FXSEL(SEL_COMMAND, CConnectWindow::ID_APPLYSETTINGS), nullptr);
+            });
+        });
+    }
+};
+
+// A failure of the first gateway that keeps the connection dialog open
+// after its box, set up on the open dialog.
+struct SFailure
+{
+    const char* pszName;
+    void (*fnSetUp)(CCorvexSim& oGateway, CCorvexSimCAN& oCAN, CConnectWindow* poDialog);
+    const char* pszBoxTitle;
+    const char* pszBoxText;
+};
+
+const SFailure kFailures[] = {
+    {"gateway refuses OPEN",
+     [](CCorvexSim& oGateway, CCorvexSimCAN&, CConnectWindow*) { oGateway.GetDevice().SetOpenRefused(true); },
+     "Connect-Error", "Open failed, maximum number of connections reached"},
+    {"gateway refuses the baud rate",
+     [](CCorvexSim&, CCorvexSimCAN& oCAN, CConnectWindow* poDialog) {
+         // Globals are sent only with auto-apply on.
+         PanelTest::Click(poDialog->GetGlobalPanel()->GetAutoApplyCheck());
+         oCAN.SetRefusedBaudrates({poDialog->GetGlobalPanel()->GetBaudrate()});
+     },
+     "Error", "CAN no valid baudrate"},
 };
 }  // namespace
 
@@ -76,4 +113,55 @@ TEST_F(ConnectionSignOffTest, QuittingSignsOffEveryOpenConnection)
         EXPECT_TRUE(ClosedAfter(oSim, oOpen)) << "connection " << oOpen.m_nConnection;
     }
     EXPECT_TRUE(oSim.WaitForConnectionCount(0, TEST_WAIT_MS));
+}
+
+TEST_F(ConnectionSignOffTest, AcceptAfterAFailureWithAnotherAddressConnectsThere)
+{
+    const char* const apszFirst[] = {"127.0.10.62", "127.0.10.64"};
+    const char* const apszSecond[] = {"127.0.10.63", "127.0.10.65"};
+    for (size_t i = 0; i < std::size(kFailures); ++i)
+    {
+        const SFailure& oFailure = kFailures[i];
+        SCOPED_TRACE(oFailure.pszName);
+        CCorvexSim oFirst{CCorvexSim::DEVICE_TYPE_CAN};
+        CCorvexSimCAN oFirstCAN{oFirst};
+        CCorvexSim oSecond{CCorvexSim::DEVICE_TYPE_CAN};
+        CCorvexSimCAN oSecondCAN{oSecond};
+        ASSERT_EQ(oFirst.Start(apszFirst[i], 5001), 0);
+        ASSERT_EQ(oSecond.Start(apszSecond[i], 5001), 0);
+        const size_t nSeen = oModals.m_vSeen.size();
+
+        AcceptWith([&](CConnectWindow* poDialog) { oFailure.fnSetUp(oFirst, oFirstCAN, poDialog); });
+        AnswerBox();
+        const std::string strSecond = apszSecond[i];
+        AcceptWith([&](CConnectWindow* poDialog) {
+            ASSERT_TRUE(Type(poDialog->GetNetworkPanel()->GetAddressField(), strSecond.c_str()));
+        });
+        CMessageWindowBase* poWindow = poFrame->OpenConnection(apszFirst[i]);
+        ASSERT_NE(poWindow, nullptr);
+        ASSERT_EQ(oModals.m_vSeen.size(), nSeen + 3);
+        EXPECT_EQ(oModals.m_vSeen[nSeen + 1].strTitle, oFailure.pszBoxTitle);
+        EXPECT_TRUE(oModals.m_vSeen[nSeen + 1].Shows(oFailure.pszBoxText));
+
+        // The old link signed off and went; the second gateway got the whole set-up.
+        CCorvexSimRequest oOpen;
+        ASSERT_TRUE(NewestOpen(oFirst, oOpen));
+        EXPECT_TRUE(ClosedAfter(oFirst, oOpen));
+        EXPECT_TRUE(oFirst.WaitForConnectionCount(0, TEST_WAIT_MS));
+        EXPECT_EQ(oFirst.GetLog().GetRequests(0x201).size(), 1u);
+        EXPECT_EQ(oSecond.GetDevice().GetOpenCount(), 1u);
+        EXPECT_TRUE(oSecondCAN.GetMonitor());
+        EXPECT_EQ(poWindow->GetDevice()->GetHost(), strSecond);
+        EXPECT_STREQ(poFrame->GetRecentConnections().getFile(1).text(), strSecond.c_str());
+        EXPECT_EQ(App().m_strIPAddress, strSecond);
+
+        // The window shows the second gateway's traffic.
+        const std::string strPayload = DataPayload(0x1A5, Bytes("5A"));
+        oSecond.SendIndication(CCorvexSim::ALL_CONNECTIONS, 0x203, strPayload.data(), strPayload.size());
+        ASSERT_TRUE(PumpUntil([&] { return poWindow->GetDevice()->GetReceivedCount() == 1; }));
+
+        poWindow->handle(nullptr, FXSEL(SEL_COMMAND, FXMDIChild::ID_MDI_CLOSE), nullptr);
+        oFirst.Stop();
+        oSecond.Stop();
+    }
 }
