@@ -1,6 +1,7 @@
 // How a connection leaves a gateway and changes to another one, on a real
 // display against stand-in gateways: closing a window and quitting sign off
-// with CLOSE, and a repeated Accept with another address connects there.
+// with CLOSE, a repeated Accept with another address connects there, and a
+// failed Accept leaves the stored settings alone.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -46,6 +47,10 @@ struct ConnectionSignOffTest : ConnectionTest
                 poDialog->handle(nullptr, FXSEL(SEL_COMMAND, CConnectWindow::ID_APPLYSETTINGS), nullptr);
             });
         });
+    }
+    void CloseDialog()
+    {
+        oModals.Then([](FXTopWindow* poModal) { FXApp::instance()->stopModal(poModal, 0); });
     }
 };
 
@@ -164,4 +169,51 @@ TEST_F(ConnectionSignOffTest, AcceptAfterAFailureWithAnotherAddressConnectsThere
         oFirst.Stop();
         oSecond.Stop();
     }
+}
+
+TEST_F(ConnectionSignOffTest, FailedAcceptStoresNothingThatWasTyped)
+{
+    // The stored address stays another than the gateway's.
+    ASSERT_EQ(oSim.Start("127.0.10.66", 5001), 0);
+    const std::string strStored = App().m_strIPAddress;
+    ASSERT_NE(strStored, "127.0.10.66");
+    const FXString strRecent = poFrame->GetRecentConnections().getFile(1);
+    // An address that resolves nowhere; then the gateway's refusals.
+    const std::string strJunk(300, 'x');
+    AcceptWith([&](CConnectWindow* poDialog) {
+        ASSERT_TRUE(Type(poDialog->GetNetworkPanel()->GetAddressField(), strJunk.c_str()));
+        Pick(poDialog->GetNetworkPanel()->GetPortList(), 3);
+    });
+    AnswerBox();
+    CloseDialog();
+    EXPECT_EQ(poFrame->OpenConnection("127.0.10.66"), nullptr);
+    ASSERT_EQ(oModals.m_vSeen.size(), 3u);
+    EXPECT_EQ(oModals.m_vSeen[1].strTitle, "Connect-Error");
+
+    for (const SFailure& oFailure : kFailures)
+    {
+        SCOPED_TRACE(oFailure.pszName);
+        const size_t nSeen = oModals.m_vSeen.size();
+        AcceptWith([&](CConnectWindow* poDialog) {
+            oFailure.fnSetUp(oSim, oCAN, poDialog);
+            Pick(poDialog->GetWindowPanel()->GetViewModeList(), 1);
+        });
+        AnswerBox();
+        CloseDialog();
+        EXPECT_EQ(poFrame->OpenConnection("127.0.10.66"), nullptr);
+        ASSERT_EQ(oModals.m_vSeen.size(), nSeen + 3);
+        EXPECT_EQ(oModals.m_vSeen[nSeen + 1].strTitle, oFailure.pszBoxTitle);
+        oSim.GetDevice().SetOpenRefused(false);
+        oCAN.SetRefusedBaudrates({});
+    }
+    EXPECT_EQ(App().m_strIPAddress, strStored);
+    EXPECT_EQ(App().m_nPort, 5001);
+    EXPECT_EQ(App().m_nMsgViewType, 0u);
+    EXPECT_EQ(poFrame->GetRecentConnections().getFile(1), strRecent);
+
+    // A successful Accept stores what the dialog shows.
+    AcceptWith([&](CConnectWindow* poDialog) { Pick(poDialog->GetWindowPanel()->GetViewModeList(), 1); });
+    ASSERT_NE(poFrame->OpenConnection("127.0.10.66"), nullptr);
+    EXPECT_EQ(App().m_strIPAddress, "127.0.10.66");
+    EXPECT_EQ(App().m_nMsgViewType, 1u);
 }
