@@ -150,6 +150,14 @@ void CCANDevice::Init(const std::string& strHost, uint16_t nPort, int32_t nSocke
 int32_t CCANDevice::Connect()
 {
     int32_t nResult = 0;
+    // A repeated Accept after a failure may name another gateway; OPEN must
+    // not go to the old one again.
+    const CCorvexClient::CTCPIPConnection& oLink = m_oClient.GetTCPIPConnection();
+    if (oLink.GetState() == CLudTCPIPBase::STATE_CONNECTED &&
+        (oLink.GetIPAddress() != m_strHost || oLink.GetPort() != m_nPort || oLink.GetSocketType() != m_nSocketType))
+    {
+        Disconnect();
+    }
     if (m_oClient.GetConnectState() != CLudTCPIPBase::STATE_CONNECTED)
     {
         LUD_TRACE(m_oTrace, CLudTrace::DEBUG,
@@ -173,6 +181,36 @@ int32_t CCANDevice::Connect()
         m_nDeviceHandle = nHandle;
     }
     return nResult;
+}
+
+int32_t CCANDevice::Disconnect()
+{
+    if (m_nSignOffNumber >= 0)
+    {
+        // Fails at once when the link is down.
+        delete m_oClient.WaitConfirmation(static_cast<uint16_t>(m_nSignOffNumber));
+        m_nSignOffNumber = -1;
+    }
+    else if (m_oClient.GetConnectState() == CLudTCPIPBase::STATE_CONNECTED)
+    {
+        m_oClient.Close();
+    }
+    return m_oClient.Disconnect();
+}
+
+void CCANDevice::StartSignOff()
+{
+    if (m_nSignOffNumber >= 0 || m_oClient.GetConnectState() != CLudTCPIPBase::STATE_CONNECTED)
+    {
+        return;
+    }
+    const uint16_t nNumber = m_oClient.TakeTelegramNumber();
+    const CGatewayTelegram oClose(m_oClient.CommandWord(CCorvexClient::CMD_CLOSE), static_cast<int16_t>(nNumber),
+                                  nullptr, 0);
+    if (m_oClient.SendTelegram(oClose) == 0)
+    {
+        m_nSignOffNumber = nNumber;
+    }
 }
 
 int32_t CCANDevice::ApplyGlobals()

@@ -11,7 +11,7 @@
 // - Window lifetime. The window pointer is guarded by the window lock; a
 //   line reaches the window only under it. ClearWindow takes the lock, so
 //   once it has returned no line can reach the window any more; the window
-//   then stops the read thread (GetClient()->Disconnect()) and may go. The
+//   then signs off and stops the read thread (Disconnect) and may go. The
 //   lock is held only around the window's AddLine, never across I/O or a
 //   gateway request.
 // - Data file. One lock guards the stream, the sent counter and the last
@@ -106,9 +106,18 @@ public:
     void Init(const std::string& strHost, uint16_t nPort, int32_t nSocketType);
 
     // --- Gateway operations: API result codes, 0 for success -------------
-    // Connects (unless connected), OPEN and SET_CONFIG(false, false), then
-    // enters the client in the device table under a new handle.
+    // Connects (unless connected to the same host, port and socket type;
+    // a link to another one is signed off and dropped first), OPEN and
+    // SET_CONFIG(false, false), then enters the client in the device table
+    // under a new handle.
     int32_t Connect();
+    // Signs off (CLOSE while connected), then drops the link; the read
+    // thread has ended when it returns.
+    int32_t Disconnect();
+    // Sends CLOSE while connected without waiting for its answer; Disconnect
+    // then waits for that answer instead of sending its own. Quitting so
+    // signs off all connections at once.
+    void StartSignOff();
     // With apply globals on: SET_TIME, then SET_GLOBALS (also after SET_TIME
     // answered 0x2FF). Otherwise 0 and nothing is sent.
     int32_t ApplyGlobals();
@@ -294,6 +303,8 @@ private:
     bool m_bCANopenSet = false;
     bool m_bCANopenPending = false;
     bool m_bCANopenPendingOn = false;
+    // Telegram number of the CLOSE StartSignOff sent (-1: none under way).
+    int32_t m_nSignOffNumber = -1;
 
     std::atomic<uint32_t> m_nSent{0};
     std::atomic<uint32_t> m_nReceived{0};

@@ -154,15 +154,17 @@ bool CConnectWindow::ApplySettings()
 
 long CConnectWindow::onCmdApplySettings(FXObject*, FXSelector, void*)
 {
-    const bool bClose = ApplySettings();
+    if (!ApplySettings())
+    {
+        // Only what a connection was opened or changed with becomes the
+        // start of the next one, not an address that failed.
+        return 1;
+    }
+    handle(this, FXSEL(SEL_COMMAND, ID_ACCEPT), nullptr);
     m_poNetworkPanel->StoreSettings();
     m_poMaskPanel->StoreSettings();
     m_poRangePanel->StoreSettings();
     m_poGlobalPanel->StoreSettings();
     m_poWindowPanel->StoreSettings();
-    if (bClose)
-    {
-        handle(this, FXSEL(SEL_COMMAND, ID_ACCEPT), nullptr);
-    }
     return 1;
 }

@@ -110,6 +110,16 @@ CMainFrame::CMainFrame(CBusvaneApp* poApp)
 
 CMainFrame::~CMainFrame()
 {
+    // The message windows go with this one, one after the other; each waits
+    // for its gateway's answer to CLOSE. Sent to all first, the answers come
+    // meanwhile, and quitting takes the longest of them, not their sum.
+    for (FXWindow* poChild = m_poMDIClient->getFirst(); poChild != nullptr; poChild = poChild->getNext())
+    {
+        if (CMessageWindowBase* poWindow = dynamic_cast<CMessageWindowBase*>(poChild))
+        {
+            poWindow->StartSignOff();
+        }
+    }
     for (FXMenuPane*& poPane : m_apoMenuPanes)
     {
         delete poPane;

@@ -94,11 +94,23 @@ void CMessageWindowBase::DetachConnection()
     {
         m_pCANDevice->ClearWindow();
         // An interpreter script that does not end would keep the receiving
-        // thread, and so the disconnect, waiting.
+        // thread, and so the sign-off and the disconnect, waiting.
         m_pCANDevice->StopInterpreter();
-        m_pCANDevice->GetClient()->Disconnect();
+        // Signs off, so that the gateway frees its session at once.
+        m_pCANDevice->Disconnect();
     }
     m_poRefreshThread.reset();
+}
+
+void CMessageWindowBase::StartSignOff()
+{
+    if (m_bDetached || m_pCANDevice == nullptr)
+    {
+        return;
+    }
+    m_pCANDevice->ClearWindow();
+    m_pCANDevice->StopInterpreter();
+    m_pCANDevice->StartSignOff();
 }
 
 FXbool CMessageWindowBase::close(FXbool notify)

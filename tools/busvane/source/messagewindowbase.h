@@ -7,10 +7,12 @@
 // - Lifetime. Every way of closing the window (its close box, the window
 //   menu, the main window's close button, closing all, quitting) ends in
 //   close() or the destructor. Both first detach the window from its
-//   connection under the connection's window lock and disconnect the
-//   connection, which ends its receiving; then the refresh thread stops;
-//   only then does the view's part go. So no line can reach a view that is
-//   gone. The views call DetachConnection first thing in their destructors.
+//   connection under the connection's window lock, sign off (CLOSE) and
+//   disconnect the connection, which ends its receiving; then the refresh
+//   thread stops; only then does the view's part go. So no line can reach a
+//   view that is gone. The views call DetachConnection first thing in their
+//   destructors. Quitting starts every window's sign-off first (StartSignOff),
+//   so that the gateways answer meanwhile.
 // - Receiving threads only take the view's line lock (held for a copy into
 //   a reused record) and set the refresh thread's flag; the list is touched
 //   on the GUI thread alone, in UpdateView, which takes the line lock ahead
@@ -65,6 +67,9 @@ public:
 
     // Detaches and disconnects the connection first.
     FX::FXbool close(FX::FXbool notify = FALSE) override;
+    // Quitting: the connection no longer adds lines and sends its CLOSE;
+    // the destructor waits for the answer.
+    void StartSignOff();
 
     void SetListFont(FX::FXFont* poFont);
     CCANDevice* GetDevice() const { return m_pCANDevice; }

@@ -3,8 +3,8 @@
 # with a HOME of its own: New connection (Ctrl+N), Accept (Return), traffic
 # for a few seconds, close the message window while traffic flows (Window >
 # Close), open another, quit with it open (Ctrl+Q). The gateway's request log
-# shows the dialog's requests for both connections; the program ends with
-# exit code 0 and without a sanitizer report.
+# shows the dialog's requests for both connections and each one's CLOSE; the
+# program ends with exit code 0 and without a sanitizer report.
 #   connection_endtoend_check.sh <busvane executable> <corvexsim executable>
 # Exit code 77 (skipped) without a display or without xdotool.
 set -euo pipefail
@@ -52,11 +52,12 @@ grep -q 'Sanitizer' "$home/out.txt" && fail "sanitizer report"
 wait_log '^\[5001\] client 2 disconnected' 10 || fail "connection 2 still open after quitting"
 
 # Each connection: OPEN, SET_CONFIG (capture off), then, after the globals
-# when they are applied, GET_GLOBALS, SET_FILTER, SET_CONFIG (capture on).
+# when they are applied, GET_GLOBALS, SET_FILTER, SET_CONFIG (capture on);
+# last CLOSE, when its window was closed and when the program quit.
 for client in 1 2; do
   words=$(requests_of "$client" | tr '\n' ' ')
   case "$words" in
-    "0201 0205 "*"0208 0220 0205 "*) ;;
+    "0201 0205 "*"0208 0220 0205 "*"0202 ") ;;
     *) fail "connection $client: requests $words" ;;
   esac
 done
