@@ -1,13 +1,19 @@
 // Trace channel: registration with the trace server, mask test and posting.
 #include "ludtrace.h"
 
+#include "ludneverdestroyed.h"
 #include "ludnew.h"
 #include "ludtraceserver.h"
 #include "ludtraceserveraccess.h"
 
 const char* const CLudTrace::SPECIAL_DELETE_REQ = "SPECIAL: DELETE REQ";
 
-CLudTrace g_oGlobalTrace(nullptr, "Global", nullptr);
+namespace
+{
+ULudNeverDestroyed<CLudTrace> s_uGlobalTrace(nullptr, "Global", nullptr);
+}
+
+CLudTrace& g_oGlobalTrace = s_uGlobalTrace.m_oObject;
 
 CLudTrace::CLudTrace(const char* pszClassName, const char* pszName, const CLudTrace* poParent)
 {

@@ -109,5 +109,7 @@ private:
     std::atomic<uint64_t> m_nStamp{0};
 };
 
-// Default channel of code that has no owning object.
-extern CLudTrace g_oGlobalTrace;
+// Default channel of code that has no owning object. Never destroyed: the
+// unload entry of a library that a program loaded at run time traces
+// through it after the process's static objects are gone.
+extern CLudTrace& g_oGlobalTrace;

@@ -6,15 +6,20 @@
 
 #include <sstream>
 
+#include "ludneverdestroyed.h"
+
 namespace
 {
 const CLudLevelNames::SEntry s_aoLevelNames[] = {
     {0, "NONE"}, {0x20, "DEBUG3"}, {0x10, "DEBUG2"}, {0x08, "DEBUG"},
     {0x01, "ERROR"}, {0x02, "WARNING"}, {0x04, "INFO"},
 };
-}
 
-const CLudLevelNames g_oLevelNames(s_aoLevelNames, sizeof(s_aoLevelNames) / sizeof(s_aoLevelNames[0]));
+const ULudNeverDestroyed<CLudLevelNames> s_uLevelNames(s_aoLevelNames,
+                                                       sizeof(s_aoLevelNames) / sizeof(s_aoLevelNames[0]));
+}  // namespace
+
+const CLudLevelNames& g_oLevelNames = s_uLevelNames.m_oObject;
 
 CLudTraceMessage::CLudTraceMessage(int32_t nLevel, int32_t nSourceId, const char* pszText)
 {

@@ -51,4 +51,5 @@ private:
     std::map<int32_t, std::string> m_oNames;
 };
 
-extern const CLudLevelNames g_oLevelNames;
+// Never destroyed: a trace server's writer may still run while the process exits.
+extern const CLudLevelNames& g_oLevelNames;

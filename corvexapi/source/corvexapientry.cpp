@@ -1,10 +1,15 @@
 // Unload entry of the shared library libcorvexapi.so (built only there): when
 // the library leaves the process, every handle still open is closed.
 //
-// Notes: the trace server the interface made is stopped too; its writer
-// thread must not run on in a library that is no longer mapped. The desktop
-// program links the static library, and there the device table's owner
-// closes it.
+// Notes:
+// - The trace server the interface made is stopped too; its writer thread
+//   must not run on in a library that is no longer mapped. The desktop
+//   program links the static library, and there the device table's owner
+//   closes it.
+// - A program that loaded the library at run time and ends without unloading
+//   it runs this entry only after the library's static objects are destroyed.
+//   Everything it reaches (the device table, the global trace channel, the
+//   trace server's pointer and level names) is therefore never destroyed.
 #include "devicemanager.h"
 #include "flatinterface.h"
 

@@ -1,9 +1,13 @@
 // The flat interface's own trace server: a program that loads the interface
 // as a library and has no trace server of its own starts one here.
 //
-// Notes: the server pointer and its lock are created on first use and never
-// destroyed, so the library's unload entry may stop the server after the
-// process's static objects are gone.
+// Notes:
+// - The server pointer and its lock are created on first use and never
+//   destroyed, so the library's unload entry may stop the server after the
+//   process's static objects are gone.
+// - A start holds the lock from stopping the old server to publishing the
+//   new one, so that starts and stops on several threads keep the pointer
+//   and the published server the same.
 #include "corvexapi.h"
 #include "flatinterface.h"
 #include "ludfiletraceserver.h"
@@ -27,31 +31,10 @@ CLudMutex& APITraceMutex()
     static CLudMutex* poMutex = new CLudMutex;
     return *poMutex;
 }
-}  // namespace
 
-void StartAPITrace()
+// The caller holds the lock.
+void StopLocked()
 {
-    StopAPITrace();
-    CLudTraceServer* poExisting = GetTraceServer();
-    if (poExisting != nullptr)
-    {
-        poExisting->Release();
-        return;
-    }
-    CLudFileTraceServer* poServer = nullptr;
-    {
-        CLudLock oLock(APITraceMutex());
-        APITraceServer() = LUD_NEW CLudFileTraceServer(GetModuleDirectory().c_str(), nullptr);
-        APITraceServer()->LoadConfig();
-        poServer = APITraceServer();
-    }
-    SetTraceServer(poServer);
-    LUD_TRACE(g_oGlobalTrace, CLudTrace::DEBUG, "Trace-Server wurde gestartet" << LUD_FILE_LINE);
-}
-
-void StopAPITrace()
-{
-    CLudLock oLock(APITraceMutex());
     if (APITraceServer() != nullptr)
     {
         LUD_TRACE(g_oGlobalTrace, CLudTrace::DEBUG, "Trace-Server wird beendet" << LUD_FILE_LINE);
@@ -59,6 +42,31 @@ void StopAPITrace()
         delete APITraceServer();
         APITraceServer() = nullptr;
     }
+}
+}  // namespace
+
+void StartAPITrace()
+{
+    {
+        CLudLock oLock(APITraceMutex());
+        StopLocked();
+        CLudTraceServer* poExisting = GetTraceServer();
+        if (poExisting != nullptr)
+        {
+            poExisting->Release();
+            return;
+        }
+        APITraceServer() = LUD_NEW CLudFileTraceServer(GetModuleDirectory().c_str(), nullptr);
+        APITraceServer()->LoadConfig();
+        SetTraceServer(APITraceServer());
+    }
+    LUD_TRACE(g_oGlobalTrace, CLudTrace::DEBUG, "Trace-Server wurde gestartet" << LUD_FILE_LINE);
+}
+
+void StopAPITrace()
+{
+    CLudLock oLock(APITraceMutex());
+    StopLocked();
 }
 
 extern "C" {

@@ -4,27 +4,49 @@
 #include "corvexclienti2c.h"
 #include "corvexclientrenesas.h"
 #include "corvexclientspi.h"
+#include "ludneverdestroyed.h"
 #include "ludnew.h"
 #include "ludtracesite.h"
 
+namespace
+{
+CLudMutex& HandleMutex()
+{
+    static ULudNeverDestroyed<CLudMutex> s_uMutex;
+    return s_uMutex.m_oObject;
+}
+
+std::map<int32_t, CDeviceEntry*>& DeviceMap()
+{
+    static ULudNeverDestroyed<std::map<int32_t, CDeviceEntry*>> s_uMap;
+    return s_uMap.m_oObject;
+}
+
+CLudMutex& DeviceMapMutex()
+{
+    static ULudNeverDestroyed<CLudMutex> s_uMutex;
+    return s_uMutex.m_oObject;
+}
+}  // namespace
+
 int32_t g_nLastDeviceHandle = 0;
-CLudMutex g_oHandleMutex;
-std::map<int32_t, CDeviceEntry*> g_oDeviceMap;
-CLudMutex g_oDeviceMapMutex;
+CLudMutex& g_oHandleMutex = HandleMutex();
+std::map<int32_t, CDeviceEntry*>& g_oDeviceMap = DeviceMap();
+CLudMutex& g_oDeviceMapMutex = DeviceMapMutex();
 
 namespace
 {
 int32_t DrawHandle()
 {
-    CLudLock oLock(g_oHandleMutex);
+    CLudLock oLock(HandleMutex());
     return ++g_nLastDeviceHandle;
 }
 
 void Enter(int32_t nHandle, CDeviceEntry* poEntry)
 {
     {
-        CLudLock oLock(g_oDeviceMapMutex);
-        g_oDeviceMap[nHandle] = poEntry;
+        CLudLock oLock(DeviceMapMutex());
+        DeviceMap()[nHandle] = poEntry;
     }
     LUD_TRACE(g_oGlobalTrace, CLudTrace::DEBUG2,
               "Device handle 0x" << std::hex << nHandle << " is allocted." << LUD_FILE_LINE);
@@ -113,14 +135,14 @@ int32_t CloseDevice(int32_t nHandle)
 {
     CDeviceEntry* poEntry = nullptr;
     {
-        CLudLock oLock(g_oDeviceMapMutex);
-        auto it = g_oDeviceMap.find(nHandle);
-        if (it == g_oDeviceMap.end())
+        CLudLock oLock(DeviceMapMutex());
+        auto it = DeviceMap().find(nHandle);
+        if (it == DeviceMap().end())
         {
             return CORVEX_ERROR_INVALID_HANDLE;
         }
         poEntry = it->second;
-        g_oDeviceMap.erase(it);
+        DeviceMap().erase(it);
     }
     Release(nHandle, poEntry);
     return 0;
@@ -130,8 +152,8 @@ void CloseAllDevices()
 {
     std::map<int32_t, CDeviceEntry*> oTaken;
     {
-        CLudLock oLock(g_oDeviceMapMutex);
-        oTaken.swap(g_oDeviceMap);
+        CLudLock oLock(DeviceMapMutex());
+        oTaken.swap(DeviceMap());
     }
     for (const auto& oEntry : oTaken)
     {
@@ -149,7 +171,7 @@ void AddDevice(int32_t& nHandle, CDeviceEntry* poEntry)
 
 CDeviceEntry* FindDevice(int32_t nHandle)
 {
-    CLudLock oLock(g_oDeviceMapMutex);
-    auto it = g_oDeviceMap.find(nHandle);
-    return it != g_oDeviceMap.end() ? it->second : nullptr;
+    CLudLock oLock(DeviceMapMutex());
+    auto it = DeviceMap().find(nHandle);
+    return it != DeviceMap().end() ? it->second : nullptr;
 }

@@ -12,6 +12,10 @@
 //   deletes the client after releasing it: deleting a client joins its read
 //   thread, which may be inside a callback that looks a handle up.
 // - The handle lock and the table lock are never held together.
+// - The table and both locks are made on first use and never destroyed: a
+//   program that loaded the shared library at run time and exits with
+//   handles open gets its static objects destroyed before the library's
+//   unload entry closes the table.
 #pragma once
 
 #include <cstdint>
@@ -43,10 +47,10 @@ constexpr int32_t DEVICE_HANDLE_NONE = -1;
 
 // The last handle given out (0 at start) and its lock.
 extern int32_t g_nLastDeviceHandle;
-extern CLudMutex g_oHandleMutex;
+extern CLudMutex& g_oHandleMutex;
 // The table and its lock.
-extern std::map<int32_t, CDeviceEntry*> g_oDeviceMap;
-extern CLudMutex g_oDeviceMapMutex;
+extern std::map<int32_t, CDeviceEntry*>& g_oDeviceMap;
+extern CLudMutex& g_oDeviceMapMutex;
 
 // Creates a client of nDeviceType (1 I2C, 2 CAN, 3 SPI, 9 flash
 // programmer), connects it to strAddress at port type + index x 100 + 4999
