@@ -20,6 +20,7 @@ std::string DumpTelegram(const CGatewayTelegram& oTelegram)
 
 CConfirmationEntry::CConfirmationEntry(std::unique_ptr<CGatewayTelegram> poTelegram)
     : m_poTelegram(std::move(poTelegram)),
+      m_nPayloadBytes(m_poTelegram->GetPayload().size()),
       m_oReceived(CLudLocalTime::Now()),
       m_oArrival(std::chrono::steady_clock::now())
 {
@@ -64,6 +65,7 @@ CCorvexClient::~CCorvexClient()
     m_oTCPIPConnection.SetOwner(nullptr);
     std::lock_guard<std::mutex> oGuard(m_oConfirmationMutex);
     m_oConfirmations.clear();
+    m_nConfirmationBytes = 0;
 }
 
 void CCorvexClient::SetName(const char* pszName)
@@ -101,7 +103,11 @@ uint16_t CCorvexClient::TakeTelegramNumber()
 {
     const uint16_t nNumber = m_nTelegramCounter.fetch_add(1);
     std::lock_guard<std::mutex> oGuard(m_oConfirmationMutex);
-    m_oConfirmations.erase(nNumber);
+    auto it = m_oConfirmations.find(nNumber);
+    if (it != m_oConfirmations.end())
+    {
+        EraseConfirmation(it);
+    }
     return nNumber;
 }
 
@@ -186,7 +192,7 @@ CGatewayTelegram* CCorvexClient::TakeConfirmation(uint16_t nNumber)
         return nullptr;
     }
     std::unique_ptr<CGatewayTelegram> poTelegram = it->second.TakeTelegram();
-    m_oConfirmations.erase(it);
+    EraseConfirmation(it);
     return poTelegram.release();
 }
 
@@ -204,7 +210,7 @@ CGatewayTelegram* CCorvexClient::WaitConfirmation(uint16_t nNumber, const int32_
                 return false;
             }
             poFound = it->second.TakeTelegram().release();
-            m_oConfirmations.erase(it);
+            EraseConfirmation(it);
             return true;
         };
         auto TakeOrLinkDown = [&]() {
@@ -212,7 +218,10 @@ CGatewayTelegram* CCorvexClient::WaitConfirmation(uint16_t nNumber, const int32_
         };
         if (nWait >= 0)
         {
+            // While it waits, its answer is not dropped to keep the table bounded.
+            m_oAwaited.push_back(nNumber);
             m_oConfirmationEvent.wait_until(oGuard, oDeadline, TakeOrLinkDown);
+            m_oAwaited.erase(std::find(m_oAwaited.begin(), m_oAwaited.end(), nNumber));
         }
         else
         {
@@ -225,17 +234,23 @@ CGatewayTelegram* CCorvexClient::WaitConfirmation(uint16_t nNumber, const int32_
 
 void CCorvexClient::PurgeConfirmations()
 {
+    const auto tNow = std::chrono::steady_clock::now();
+    std::lock_guard<std::mutex> oGuard(m_oConfirmationMutex);
+    PurgeBefore(tNow);
+}
+
+void CCorvexClient::PurgeBefore(std::chrono::steady_clock::time_point tNow)
+{
     // Ten time-outs (in milliseconds, so a short time-out never purges an entry
     // younger than itself): a late answer may still be asked for by its number.
     const int64_t nAgeMs = std::max<int64_t>(int64_t(m_nTimeout) * 10, 0);
-    const auto oCutOff = std::chrono::steady_clock::now() - std::chrono::milliseconds(nAgeMs);
-    std::lock_guard<std::mutex> oGuard(m_oConfirmationMutex);
+    const auto oCutOff = tNow - std::chrono::milliseconds(nAgeMs);
     for (auto it = m_oConfirmations.begin(); it != m_oConfirmations.end();)
     {
         if (it->second.GetArrival() < oCutOff)
         {
             LUD_TRACE(m_oTrace, CLudTrace::DEBUG2, "deleting obsolete confirmation telegram from parter" << LUD_FILE_LINE);
-            it = m_oConfirmations.erase(it);
+            it = EraseConfirmation(it);
         }
         else
         {
@@ -244,10 +259,51 @@ void CCorvexClient::PurgeConfirmations()
     }
 }
 
+bool CCorvexClient::IsAwaited(uint16_t nNumber) const
+{
+    return std::find(m_oAwaited.begin(), m_oAwaited.end(), nNumber) != m_oAwaited.end();
+}
+
+void CCorvexClient::KeepWithinBound()
+{
+    while (m_oConfirmations.size() > MAX_STORED_CONFIRMATIONS ||
+           m_nConfirmationBytes > MAX_STORED_CONFIRMATION_BYTES)
+    {
+        auto itOldest = m_oConfirmations.end();
+        for (auto it = m_oConfirmations.begin(); it != m_oConfirmations.end(); ++it)
+        {
+            if (!IsAwaited(it->first) &&
+                (itOldest == m_oConfirmations.end() || it->second.GetArrival() < itOldest->second.GetArrival()))
+            {
+                itOldest = it;
+            }
+        }
+        if (itOldest == m_oConfirmations.end())
+        {
+            return;  // all are awaited: at most one entry per waiter is left over
+        }
+        LUD_TRACE(m_oTrace, CLudTrace::DEBUG2,
+                  "too many confirmation telegrams from parter stored, deleting the oldest" << LUD_FILE_LINE);
+        EraseConfirmation(itOldest);
+    }
+}
+
+CCorvexClient::CConfirmationTable::iterator CCorvexClient::EraseConfirmation(CConfirmationTable::iterator it)
+{
+    m_nConfirmationBytes -= it->second.GetPayloadBytes();
+    return m_oConfirmations.erase(it);
+}
+
 size_t CCorvexClient::GetConfirmationCount()
 {
     std::lock_guard<std::mutex> oGuard(m_oConfirmationMutex);
     return m_oConfirmations.size();
+}
+
+size_t CCorvexClient::GetConfirmationBytes()
+{
+    std::lock_guard<std::mutex> oGuard(m_oConfirmationMutex);
+    return m_nConfirmationBytes;
 }
 
 int32_t CCorvexClient::CheckConfirmation(const CGatewayTelegram& oConfirmation)
@@ -275,9 +331,13 @@ void CCorvexClient::StoreConfirmation(std::unique_ptr<CGatewayTelegram> poTelegr
         auto it = m_oConfirmations.find(nNumber);
         if (it != m_oConfirmations.end())
         {
-            m_oConfirmations.erase(it);
+            EraseConfirmation(it);
         }
-        m_oConfirmations.emplace(nNumber, CConfirmationEntry(std::move(poTelegram)));
+        it = m_oConfirmations.emplace(nNumber, CConfirmationEntry(std::move(poTelegram))).first;
+        m_nConfirmationBytes += it->second.GetPayloadBytes();
+        // A client that only listens never requests, so the purge runs here too.
+        PurgeBefore(it->second.GetArrival());
+        KeepWithinBound();
         m_oConfirmationEvent.notify_all();
     }
 }

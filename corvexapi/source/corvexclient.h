@@ -12,6 +12,10 @@
 //   to an earlier request), so it is never taken for the new request's answer.
 // - Ages and deadlines use the steady clock; the local receive time is kept
 //   for display and traces.
+// - The table is bounded in entries and payload bytes, and purged of old
+//   entries each time one is stored: a gateway that sends confirmations
+//   nobody asked for cannot make a client that only listens grow. Beyond the
+//   bound the oldest entry goes, but never one a waiting request asked for.
 // - The read thread parses every frame into a spare telegram that it keeps
 //   while indications are not taken over, so the receive path allocates
 //   nothing per frame.
@@ -25,6 +29,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "corvexerror.h"
 #include "deviceinfo.h"
@@ -42,9 +47,12 @@ public:
     std::unique_ptr<CGatewayTelegram> TakeTelegram() { return std::move(m_poTelegram); }
     const CLudLocalTime& GetReceived() const { return m_oReceived; }
     std::chrono::steady_clock::time_point GetArrival() const { return m_oArrival; }
+    // What the telegram's payload held when the entry was made.
+    size_t GetPayloadBytes() const { return m_nPayloadBytes; }
 
 private:
     std::unique_ptr<CGatewayTelegram> m_poTelegram;
+    size_t m_nPayloadBytes;
     CLudLocalTime m_oReceived;
     std::chrono::steady_clock::time_point m_oArrival;
 };
@@ -71,6 +79,11 @@ public:
         DEVICE_UNIVERSAL_PROGRAMMER = 8,
         DEVICE_RENESAS = 9,
     };
+
+    // Most confirmations kept for requests that may still ask for them, in
+    // number and in payload bytes; beyond either, the oldest go.
+    static constexpr size_t MAX_STORED_CONFIRMATIONS = 64;
+    static constexpr size_t MAX_STORED_CONFIRMATION_BYTES = 1u << 20;
 
     // Command bases; the device type (AND 0x7F) forms the high byte.
     enum ECommand : uint16_t
@@ -126,6 +139,8 @@ public:
     CGatewayTelegram* WaitConfirmation(uint16_t nNumber, const int32_t* pnWaitTime = nullptr);
     void PurgeConfirmations();
     size_t GetConfirmationCount();
+    // Payload bytes of the stored confirmations.
+    size_t GetConfirmationBytes();
     virtual int32_t CheckConfirmation(const CGatewayTelegram& oConfirmation);
     static std::string GetErrorText(int32_t nResult) { return ErrorString(nResult); }
 
@@ -178,13 +193,27 @@ protected:
     CClassTrace m_oTrace;
 
 private:
+    using CConfirmationTable = std::map<uint16_t, CConfirmationEntry>;
+
     void StoreConfirmation(std::unique_ptr<CGatewayTelegram> poTelegram);
+    // Under m_oConfirmationMutex from here on.
+    CConfirmationTable::iterator EraseConfirmation(CConfirmationTable::iterator it);
+    // Drops the entries that arrived ten time-outs or more before tNow.
+    void PurgeBefore(std::chrono::steady_clock::time_point tNow);
+    // Drops the oldest entries no request waits for until the table is
+    // within its bound again.
+    void KeepWithinBound();
+    bool IsAwaited(uint16_t nNumber) const;
     // Wakes every waiter: with the link gone no answer can come any more.
     void OnLinkDown();
 
     CTCPIPConnection m_oTCPIPConnection;
     int32_t m_nTimeout;
-    std::map<uint16_t, CConfirmationEntry> m_oConfirmations;
+    CConfirmationTable m_oConfirmations;
+    // Payload bytes of the table's entries.
+    size_t m_nConfirmationBytes = 0;
+    // Numbers of the requests now waiting (one entry per waiter).
+    std::vector<uint16_t> m_oAwaited;
     std::mutex m_oConfirmationMutex;
     std::condition_variable m_oConfirmationEvent;
     std::atomic<uint16_t> m_nTelegramCounter{0};

@@ -209,6 +209,40 @@ TEST_F(CClientFixture, LateConfirmationIsPurgedAfterTenTimeouts)
     EXPECT_EQ(m_poClient->GetConfirmationCount(), 0u);
 }
 
+TEST_F(CClientFixture, UnsolicitedConfirmationFloodStaysWithinTheBound)
+{
+    Connect("127.0.0.186");
+    struct Case
+    {
+        const char* pszName;
+        uint64_t nCount;
+        uint16_t nPayloadBytes;
+    };
+    // Beyond the bound in entries, then in bytes.
+    const Case kCases[] = {{"many small", 5000, 8}, {"few large", 200, 60000}};
+    for (const Case& c : kCases)
+    {
+        CCorvexSimFault oFault = CCorvexSimFault::Flood(c.nCount, c.nPayloadBytes);
+        oFault.m_nTimes = 1;
+        m_oSim.SetFault(Word(CCorvexClient::CMD_WRITE_DIGITAL), oFault);
+        const uint16_t nNumber = m_poClient->GetTelegramCounter();
+        EXPECT_EQ(m_poClient->WriteDigital(1), 0) << c.pszName;
+        // The gateway takes the next request only once the whole flood is
+        // queued, so its answer arrives behind the flood.
+        std::string strStatus;
+        m_oSim.SetStatusText(c.pszName);
+        EXPECT_EQ(m_poClient->GetStatus(strStatus), 0) << c.pszName;
+        EXPECT_EQ(strStatus, c.pszName);
+        EXPECT_LE(m_poClient->GetConfirmationCount(), CCorvexClient::MAX_STORED_CONFIRMATIONS) << c.pszName;
+        EXPECT_LE(m_poClient->GetConfirmationBytes(), CCorvexClient::MAX_STORED_CONFIRMATION_BYTES) << c.pszName;
+        // The oldest went: the flood's last confirmation is still there.
+        const uint16_t nLast = static_cast<uint16_t>(nNumber + 0x8000u + c.nCount - 1);
+        std::unique_ptr<CGatewayTelegram> poLast(m_poClient->TakeConfirmation(nLast));
+        ASSERT_NE(poLast, nullptr) << c.pszName;
+        EXPECT_EQ(poLast->GetPayload().size(), c.nPayloadBytes) << c.pszName;
+    }
+}
+
 TEST_F(CClientFixture, CommonCommandsReadTheGatewayState)
 {
     Connect("127.0.0.176");

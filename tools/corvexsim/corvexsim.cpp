@@ -589,4 +589,17 @@ void CCorvexSim::BuildConfirmation(const CCorvexSimRequest& oRequest, CCorvexSim
     {
         oAnswer.m_strBytes += m_strConfirmation;
     }
+    if (poFault != nullptr && poFault->m_nFloodCount != 0)
+    {
+        CCorvexSimFlood& oFlood = oAnswer.m_oFlood;
+        oFlood.m_nLeft = poFault->m_nFloodCount;
+        oFlood.m_nCommand = nWord;
+        oFlood.m_nNextNumber = static_cast<uint16_t>(static_cast<uint16_t>(oRequest.m_nNumber) + 0x8000u);
+        oFlood.m_strPayload.assign(std::min<size_t>(poFault->m_nFloodPayloadBytes, CGatewayTelegram::MAX_PAYLOAD_SIZE),
+                                   '\x5A');
+        if (!oFlood.m_strPayload.empty())
+        {
+            oFlood.m_strPayload[0] = 0;  // return byte: success
+        }
+    }
 }

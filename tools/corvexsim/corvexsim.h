@@ -181,7 +181,7 @@ public:
     // The receive path without a socket (fuzz targets, benchmarks): the
     // bytes are framed as one client's stream would be, and each whole frame
     // is answered, logged and observed as it would be. The answers' bytes are
-    // appended to strAnswers (delays and closes are not carried out). The
+    // appended to strAnswers (delays, closes and floods are not carried out). The
     // frames go on from one call to the next. Not while the sim runs.
     void DeliverReceived(const void* pData, size_t nLength, std::string& strAnswers);
 

@@ -19,6 +19,7 @@
 #include <mutex>
 #include <string>
 
+#include "corvexsimfault.h"
 #include "corvexsimframer.h"
 
 class CCorvexSimConnection
@@ -77,6 +78,8 @@ public:
 
     // Close once everything queued is written (a fault asked for it).
     bool m_bCloseWhenDrained = false;
+    // What a flood fault still owes this client.
+    CCorvexSimFlood m_oFlood;
     // Not before this time is the next piece written (stream cut with a gap).
     std::chrono::steady_clock::time_point m_tNextSend{};
 

@@ -34,6 +34,15 @@ public:
     // Raw bytes written in the same write right before the answer (for
     // example an indication), to merge several telegrams in one write.
     std::string m_strBefore;
+    // After the answer, this many confirmations that no request waits for:
+    // the answer's command word, numbers counting up from the request's
+    // number + 0x8000 (far from the numbers the client takes next), each
+    // with m_nFloodPayloadBytes payload bytes (return byte 0, then filler).
+    // They go out as fast as the client reads; its further requests are
+    // taken up only once all are queued, so their answers come behind them.
+    // With a delay, the flood does not wait for the answer.
+    uint64_t m_nFloodCount = 0;
+    uint16_t m_nFloodPayloadBytes = 1;
     // Number of requests it applies to, then it is gone; -1: until cleared.
     int32_t m_nTimes = -1;
 
@@ -85,6 +94,25 @@ public:
         o.m_bClose = true;
         return o;
     }
+    static CCorvexSimFault Flood(uint64_t nCount, uint16_t nPayloadBytes)
+    {
+        CCorvexSimFault o;
+        o.m_nFloodCount = nCount;
+        o.m_nFloodPayloadBytes = nPayloadBytes;
+        return o;
+    }
+};
+
+// The unsolicited confirmations a flood still owes one connection; the
+// serving thread queues them batch by batch as the connection drains, so
+// a flood of any size holds little memory in the gateway.
+class CCorvexSimFlood
+{
+public:
+    uint64_t m_nLeft = 0;
+    uint16_t m_nCommand = 0;
+    uint16_t m_nNextNumber = 0;
+    std::string m_strPayload;
 };
 
 // How every connection's outgoing bytes are split into send calls.

@@ -150,6 +150,11 @@ void CCorvexSimServerThread::RunDueDelayed(steady_clock::time_point tNow)
 
 void CCorvexSimServerThread::Apply(CCorvexSimConnection& oConnection, CCorvexSimAnswer& oAnswer)
 {
+    if (oAnswer.m_oFlood.m_nLeft != 0)
+    {
+        std::swap(oConnection.m_oFlood, oAnswer.m_oFlood);
+        oAnswer.m_oFlood.m_nLeft = 0;
+    }
     if (oAnswer.m_strBytes.empty() && !oAnswer.m_bClose)
     {
         return;
@@ -175,9 +180,27 @@ void CCorvexSimServerThread::Apply(CCorvexSimConnection& oConnection, CCorvexSim
     }
 }
 
+void CCorvexSimServerThread::FeedFlood(CCorvexSimConnection& oConnection)
+{
+    CCorvexSimFlood& oFlood = oConnection.m_oFlood;
+    if (oFlood.m_nLeft == 0 || oConnection.GetOutputSize() >= FLOOD_BATCH_BYTES)
+    {
+        return;
+    }
+    m_strFloodBatch.clear();
+    while (oFlood.m_nLeft != 0 && m_strFloodBatch.size() < FLOOD_BATCH_BYTES)
+    {
+        CCorvexSimFramer::AppendTelegram(m_strFloodBatch, oFlood.m_nCommand, oFlood.m_nNextNumber++,
+                                         oFlood.m_strPayload.data(), oFlood.m_strPayload.size());
+        --oFlood.m_nLeft;
+    }
+    oConnection.Queue(m_strFloodBatch.data(), m_strFloodBatch.size(), SIZE_MAX);
+}
+
 bool CCorvexSimServerThread::IsReadPaused(const CCorvexSimConnection& oConnection)
 {
-    return oConnection.m_bCloseWhenDrained || oConnection.GetOutputSize() >= READ_PAUSE_LIMIT;
+    return oConnection.m_bCloseWhenDrained || oConnection.GetOutputSize() >= READ_PAUSE_LIMIT ||
+           oConnection.m_oFlood.m_nLeft != 0;
 }
 
 void CCorvexSimServerThread::ProcessFrames(CCorvexSimConnection& oConnection)
@@ -310,6 +333,10 @@ void CCorvexSimServerThread::Run()
             if (!bClose)
             {
                 bClose = !Flush(oConnection, tNow, bHeld);
+                if (!bClose)
+                {
+                    FeedFlood(oConnection);
+                }
                 if (!bClose && oConnection.GetFramer().GetBuffered() != 0)
                 {
                     ProcessFrames(oConnection);

@@ -12,7 +12,9 @@
 // - While a connection's unwritten output is at READ_PAUSE_LIMIT or more, its
 //   requests are neither taken from the framer nor read from the socket: a
 //   client that sends requests without reading the answers is held back by
-//   TCP, and the queue stays below the limit plus one answer.
+//   TCP, and the queue stays below the limit plus one answer. The same
+//   holds while a flood fault still owes confirmations: they are queued a
+//   batch at a time whenever the output runs low.
 #pragma once
 
 #include <chrono>
@@ -40,12 +42,15 @@ public:
     uint32_t m_nDelayMs = 0;
     // Close the connection after the bytes (and all queued before) are written.
     bool m_bClose = false;
+    // Unsolicited confirmations to follow the bytes (none while m_nLeft is 0).
+    CCorvexSimFlood m_oFlood;
 
     void Clear()
     {
         m_strBytes.clear();
         m_nDelayMs = 0;
         m_bClose = false;
+        m_oFlood.m_nLeft = 0;
     }
 };
 
@@ -63,6 +68,8 @@ public:
     // Receives per connection and loop round, so that one busy client does
     // not starve the others.
     static constexpr int READS_PER_ROUND = 4;
+    // A flood tops the output up to about this much.
+    static constexpr size_t FLOOD_BATCH_BYTES = 256u << 10;
 
     // Takes over the listening socket; the wake-up eventfd stays the sim's.
     CCorvexSimServerThread(CCorvexSim& oSim, int nListenSocket, int nWakeFd);
@@ -90,6 +97,8 @@ private:
     // False when the connection is to be closed.
     bool ReadClient(CCorvexSimConnection& oConnection);
     void Apply(CCorvexSimConnection& oConnection, CCorvexSimAnswer& oAnswer);
+    // Queues the next batch of a flood once the output has run low.
+    void FeedFlood(CCorvexSimConnection& oConnection);
     // False when the socket failed.
     bool Flush(CCorvexSimConnection& oConnection, std::chrono::steady_clock::time_point tNow, bool bHeld);
     void RunDueDelayed(std::chrono::steady_clock::time_point tNow);
@@ -108,6 +117,7 @@ private:
     std::vector<CDelayed> m_oDelayed;
     CCorvexSimAnswer m_oAnswer;
     CCorvexSimRequest m_oRequest;
+    std::string m_strFloodBatch;
     CCorvexSimStreamCut m_oCut;
     uint32_t m_nCutGeneration = 0;
     std::mt19937 m_oRandom;

@@ -150,3 +150,36 @@ TEST_F(CorvexSimFaults, DelayedCloseComesAfterTheDelay)
     EXPECT_TRUE(m_oClient.WaitClosed(TEST_WAIT_MS, &strBefore));
     EXPECT_TRUE(strBefore.empty());
 }
+
+TEST_F(CorvexSimFaults, FloodFollowsTheAnswerAndHoldsBackTheNextRequest)
+{
+    struct Case
+    {
+        const char* pszName;
+        uint64_t nCount;
+        uint16_t nPayloadBytes;
+    };
+    // The second case is larger than one batch the gateway queues at a time.
+    const Case kCases[] = {{"three", 3, 2}, {"many batches", 2000, 1000}};
+    uint16_t nNumber = 1;
+    for (const Case& c : kCases)
+    {
+        SCOPED_TRACE(c.pszName);
+        CCorvexSimFault oFault = CCorvexSimFault::Flood(c.nCount, c.nPayloadBytes);
+        oFault.m_nTimes = 1;
+        m_oSim.SetFault(0x0201, oFault);
+        ASSERT_TRUE(m_oClient.Send(Telegram(0x0201, nNumber) + Telegram(0x020A, static_cast<uint16_t>(nNumber + 1))));
+        EXPECT_EQ(Hex(m_oClient.ReadFrame()), Hex(Telegram(0x8201, nNumber, Bytes("00"))));
+        std::string strPayload(c.nPayloadBytes, '\x5A');
+        strPayload[0] = 0;
+        for (uint64_t i = 0; i < c.nCount; ++i)
+        {
+            const uint16_t nFlooded = static_cast<uint16_t>(nNumber + 0x8000u + i);
+            const std::string strFrame = m_oClient.ReadFrame();
+            ASSERT_EQ(Hex(strFrame), Hex(Telegram(0x8201, nFlooded, strPayload))) << i;
+        }
+        EXPECT_EQ(Hex(m_oClient.ReadFrame()),
+                  Hex(Telegram(0x820A, static_cast<uint16_t>(nNumber + 1), Bytes("00") + "OK")));
+        nNumber = static_cast<uint16_t>(nNumber + 2);
+    }
+}
