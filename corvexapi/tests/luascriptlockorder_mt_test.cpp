@@ -24,12 +24,12 @@ int CountUp(lua_State* L)
     return 0;
 }
 
-// Registers Signal() in the state, counting into nCounter.
-void RegisterSignal(lua_State* L, std::atomic<int>& nCounter)
+// Registers a function (Signal() unless named) in the state, counting into nCounter.
+void RegisterSignal(lua_State* L, std::atomic<int>& nCounter, const char* pszName = "Signal")
 {
     lua_pushlightuserdata(L, &nCounter);
     lua_pushcclosure(L, CountUp, 1);
-    lua_setglobal(L, "Signal");
+    lua_setglobal(L, pszName);
 }
 
 CCorvexSimCANFrame Frame(uint32_t nIdentifier)
@@ -149,15 +149,21 @@ TEST_F(ScriptLockOrder, GettersOfBothKindsRunCallbacksThatCallTheOtherKind)
 {
     // Script A: a CANopen getter whose CAN frame function writes.
     StartGateways("127.0.12.191", "127.0.12.192");
+    std::atomic<int> nEnteredA{0};
+    RegisterSignal(m_oState.Get(), nEnteredA, "Entered");
+    ASSERT_EQ(m_oState.Run("local write = OnFrame\nfunction OnFrame(...) Entered() return write(...) end"), "");
 
     // Script B: a CAN getter whose SYNC function asks for the CANopen mode.
     CScriptState oOther;
     std::atomic<int> nSignalsB{0};
+    std::atomic<int> nEnteredB{0};
     RegisterSignal(oOther.Get(), nSignalsB);
+    RegisterSignal(oOther.Get(), nEnteredB, "Entered");
     ASSERT_EQ(OpenOther(oOther), "0");
     ASSERT_EQ(oOther.Run(R"(
 syncs = 0
 function OnSYNC(rc, handle, s, us)
+  Entered()
   syncs = syncs + 1
   if syncs > 1 then config = select(2, LS_CANopenGetConfig(handle)) end
   Signal()
@@ -173,17 +179,19 @@ return LS_CANopenSetConfig(h, 1), LS_CANopenSetCallbacks(h, 'Ignore', 'OnSYNC', 
     m_oOtherCAN.GetCANopen().SendSYNCIndication(1);
     ASSERT_TRUE(WaitUntil([&] { return m_nSignals.load() >= 1 && nSignalsB.load() >= 1; }));
 
-    // Each getter now runs a function that calls the other kind.
+    // Each getter now runs a function that calls the other kind. Where the
+    // threads are when the functions start decides who waits for whom: A's
+    // write for B's getter, B's call for A's getter, or neither; with the
+    // other kind's lock held while a callback ran, both would wait for ever.
     m_oCAN.PutOnBus(Frame(0x11));
     m_oOtherCAN.GetCANopen().SendSYNCIndication(2);
-    EXPECT_TRUE(WaitUntil([&] { return nSignalsB.load() >= 2; }));
-    // B's getter keeps the CAN lock while it waits: A writes once it has a frame.
+    ASSERT_TRUE(WaitUntil([&] { return nEnteredA.load() >= 2 && nEnteredB.load() >= 2; }));
+    // Both functions are under way: what ends the getters cannot overtake them.
+    m_oCAN.GetCANopen().SendPDOIndication(3, 1, Bytes("0A"));
     m_oOtherCAN.PutOnBus(Frame(0x22));
+    EXPECT_EQ(oA.Result(), "0, 3, 1, {10}, 0, 0");
     EXPECT_EQ(oB.Result(), "0, 34, 1, {1}, 0, 0, 0");
     EXPECT_TRUE(m_oCAN.WaitForWrittenCount(1, WAIT_MS));
-    EXPECT_TRUE(WaitUntil([&] { return m_nSignals.load() >= 2; }));
-    m_oCAN.GetCANopen().SendPDOIndication(3, 1, Bytes("0A"));
-    EXPECT_EQ(oA.Result(), "0, 3, 1, {10}, 0, 0");
     EXPECT_EQ(m_oState.Run("return written"), "0");
     EXPECT_EQ(oOther.Run("return config"), "1");
 }
