@@ -18,6 +18,8 @@
 // - Suspend and resume keep the monitor flag when the gateway's
 //   configuration was not changed, so the menu always shows the state the
 //   gateway has.
+// - The errors of the connection's scripts ("Lua error") and of its data
+//   file ("Error") come from any thread through one channel.
 #pragma once
 
 #include <fx.h>
@@ -53,6 +55,7 @@ public:
         ID_CLEARWINDOW = CConnectionCommands::ID_CLEARWINDOW,
         ID_LUARESTART = CConnectionCommands::ID_LUARESTART,
         ID_LUAERROR = CConnectionCommands::ID_LUAERROR,
+        ID_DATAFILEERROR = CConnectionCommands::ID_DATAFILEERROR,
         ID_LAST = CConnectionCommands::ID_LAST
     };
 
@@ -76,6 +79,7 @@ public:
     virtual void ClearView();
     // Any thread.
     void PostScriptError(const char* pszText) override;
+    void PostDataFileError(const char* pszText) override;
 
     // The send dialog of the connection: the CANopen one when its window
     // settings ask for it.
@@ -92,6 +96,7 @@ public:
     long onCmdLuaRestart(FX::FXObject*, FX::FXSelector, void*);
     long onUpdLuaRestart(FX::FXObject*, FX::FXSelector, void*);
     long onCmdLuaError(FX::FXObject*, FX::FXSelector, void*);
+    long onCmdDataFileError(FX::FXObject*, FX::FXSelector, void*);
     long onUpdEnabled(FX::FXObject*, FX::FXSelector, void*);
 
 protected:
@@ -114,12 +119,15 @@ private:
     // SetMonitor and ApplyFilterAndConfig; the old flag comes back and a
     // box says why when the gateway's configuration was not changed.
     void SetCapturing(bool bOn);
+    // Any thread: an error text for the box of nId, through the script channel.
+    void PostError(FX::FXSelector nId, const char* pszText);
 
     LudColorList* m_poList = nullptr;
     FX::FXFont* m_poFont = nullptr;
     CCANDevice* m_pCANDevice = nullptr;
     FXMessageChannel* m_poUpdateChannel = nullptr;
     std::unique_ptr<CMessageWindowRefreshThread> m_poRefreshThread;
+    // Carries the script and data file errors.
     FXMessageChannel* m_poScriptChannel = nullptr;
     bool m_bDetached = false;
 };

@@ -3,9 +3,12 @@
 // lines, title, views, suspend, resume and clear, the properties dialog of an
 // open connection, every error box of the dialog, the device information
 // box, the script error box, an interpreter script's lines, error box and
-// reload, and closing windows while traffic flows.
+// reload, closing windows while traffic flows, and a failing data file in
+// one box.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <thread>
 
@@ -329,6 +332,53 @@ TEST_F(ConnectionTest, SuspendAndResumeFollowTheGatewayAndARefusalKeepsTheFlag)
     Send(poWindow, SEL_COMMAND, CMessageWindowBase::ID_RESUME);
     EXPECT_TRUE(oCAN.GetMonitor());
     EXPECT_EQ(oProbe.Ask(poWindow, CMessageWindowBase::ID_RESUME), 0);
+}
+
+namespace
+{
+struct ConnectionReportTest : ConnectionTest
+{
+    void TearDown() override
+    {
+        oCAN.StopTraffic();
+        ConnectionTest::TearDown();
+    }
+    // A connection to the running gateway, capturing, in its window (no
+    // dialog); logging into strDataFile unless it is empty.
+    CMessageWindowBase* ShowConnection(const std::string& strDataFile = std::string())
+    {
+        CCANDevice* poDevice = new CCANDevice;
+        poDevice->Init(oSim.GetAddress(), oSim.GetPort(), CLudTCPIPBase::SOCKET_TCP);
+        EXPECT_TRUE(poDevice->SetWindowSettings(100, 1, !strDataFile.empty(), true, true, strDataFile, false, false));
+        EXPECT_EQ(poDevice->Connect(), 0);
+        EXPECT_EQ(poDevice->ApplyFilterAndConfig(), 0);
+        return poFrame->ShowConnection(poDevice);
+    }
+    // Traffic to every capturing connection.
+    void StartTraffic()
+    {
+        CCorvexSimCANTraffic oTraffic;
+        oTraffic.m_nRate = 500;
+        ASSERT_TRUE(oCAN.StartTraffic(oTraffic));
+    }
+};
+}  // namespace
+
+TEST_F(ConnectionReportTest, FailingDataFileIsShownOnceInAnErrorBoxAndLoggingGoesOff)
+{
+    ASSERT_EQ(oSim.Start("127.0.46.21", 5001), 0);
+    StartTraffic();
+    CMessageWindowBase* poWindow = ShowConnection("/dev/full");
+    CCANDevice* poDevice = poWindow->GetDevice();
+    ASSERT_TRUE(PumpUntil([&] { return !oModals.m_vSeen.empty(); }));
+    EXPECT_EQ(oModals.m_vSeen[0].strTitle, "Error");
+    EXPECT_TRUE(oModals.m_vSeen[0].Shows("/dev/full"));
+    EXPECT_TRUE(oModals.m_vSeen[0].Shows(std::strerror(ENOSPC)));
+    EXPECT_FALSE(poDevice->IsLogOn());
+    // The traffic goes on; no second box.
+    const uint32_t nReceived = poDevice->GetReceivedCount();
+    ASSERT_TRUE(PumpUntil([&] { return poDevice->GetReceivedCount() > nReceived + 500; }));
+    EXPECT_EQ(oModals.m_vSeen.size(), 1u);
 }
 
 TEST_F(ConnectionTest, RefusedConnectShowsConnectErrorAndKeepsTheDialogOpen)
