@@ -104,6 +104,7 @@ CCANDevice::CCANDevice()
           OnDataFileFailed(strName, strReason);
       }),
       m_oInterpreter(m_nScriptHandle, [this](const char* pszText) { PostScriptError(pszText); }),
+      m_nLastDataTicks(CSteadyClock::now().time_since_epoch().count()),
       m_oRateTime(CSteadyClock::now())
 {
     m_oLastReceivedTime = CLudLocalTime::Now();
@@ -302,9 +303,8 @@ int32_t CCANDevice::SendTelegram(int32_t nIdentifier, const uint8_t* pData, int3
 
 // --- Receive path ------------------------------------------------------------------
 
-void CCANDevice::UpdateRate()
+void CCANDevice::UpdateRate(CSteadyClock::time_point oNow)
 {
-    const CSteadyClock::time_point oNow = CSteadyClock::now();
     if (oNow - m_oRateTime > std::chrono::milliseconds(1000))
     {
         m_oRateTime = oNow;
@@ -314,9 +314,20 @@ void CCANDevice::UpdateRate()
     }
 }
 
+uint32_t CCANDevice::GetCurrentRate() const
+{
+    const CSteadyClock::time_point oLast{CSteadyClock::duration(m_nLastDataTicks.load(std::memory_order_relaxed))};
+    if (CSteadyClock::now() - oLast > std::chrono::milliseconds(1000))
+    {
+        return 0;
+    }
+    return GetRatePerSecond();
+}
+
 void CCANDevice::OnIndication(const CGatewayTelegram& oTelegram)
 {
-    UpdateRate();
+    const CSteadyClock::time_point oNow = CSteadyClock::now();
+    UpdateRate(oNow);
     const uint16_t nCommand = oTelegram.GetCommand();
     const std::string& strPayload = oTelegram.GetPayload();
     if (CCANopenIndicationLine::IsCANopenIndication(nCommand))
@@ -345,6 +356,7 @@ void CCANDevice::OnIndication(const CGatewayTelegram& oTelegram)
                   bCheckOK ? nullptr : Translate(CRC_TEXT), IsLogOn() && IsLogReceived());
     }
     m_nReceived.store(nReceived + 1, std::memory_order_relaxed);
+    m_nLastDataTicks.store(oNow.time_since_epoch().count(), std::memory_order_relaxed);
 }
 
 void CCANDevice::OnDisconnected()

@@ -238,6 +238,9 @@ public:
     uint32_t GetReceivedCount() const { return m_nReceived.load(std::memory_order_relaxed); }
     uint32_t GetSentCount() const { return m_nSent.load(std::memory_order_relaxed); }
     uint32_t GetRatePerSecond() const { return m_nPerSecond.load(std::memory_order_relaxed); }
+    // The rate a title shows: the per-second value while data telegrams
+    // arrive, 0 once none arrived during the last second.
+    uint32_t GetCurrentRate() const;
 
 private:
     using CSteadyClock = std::chrono::steady_clock;
@@ -245,7 +248,7 @@ private:
     // The read thread's work (CCANDeviceClient).
     void OnIndication(const CGatewayTelegram& oTelegram);
     void OnDisconnected();
-    void UpdateRate();
+    void UpdateRate(CSteadyClock::time_point oNow);
     // A received or sent frame that every n-th lets through: its printed
     // line followed by pszText (may be null) into the window, or the frame
     // to the interpreter script while that is on; the printed line alone to
@@ -305,6 +308,8 @@ private:
     std::atomic<uint32_t> m_nSent{0};
     std::atomic<uint32_t> m_nReceived{0};
     std::atomic<uint32_t> m_nPerSecond{0};
+    // Steady-clock ticks of the newest data telegram.
+    std::atomic<CSteadyClock::rep> m_nLastDataTicks;
     // Only the read thread uses these three.
     uint32_t m_nLastCount = 0;
     CSteadyClock::time_point m_oRateTime;

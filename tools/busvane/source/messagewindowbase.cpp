@@ -128,9 +128,15 @@ void CMessageWindowBase::UpdateTitle(bool bGrouped)
     {
         return;
     }
-    setTitle(CMessageWindowTitle::Format(m_pCANDevice->GetHost(), m_pCANDevice->GetPort(),
-                                         m_pCANDevice->GetRatePerSecond(), m_pCANDevice->GetReceivedCount(), bGrouped)
+    const uint32_t nRate = m_pCANDevice->GetCurrentRate();
+    const uint32_t nReceived = m_pCANDevice->GetReceivedCount();
+    setTitle(CMessageWindowTitle::Format(m_pCANDevice->GetHost(), m_pCANDevice->GetPort(), nRate, nReceived, bGrouped)
                  .c_str());
+    if (m_poRefreshThread)
+    {
+        m_poRefreshThread->SetTitleLive(nRate != 0 || nReceived != m_nTitleReceived);
+    }
+    m_nTitleReceived = nReceived;
 }
 
 void CMessageWindowBase::ClearView()

@@ -108,7 +108,9 @@ protected:
     void DetachConnection();
     // The refresh thread's flag: lines are waiting (any thread).
     void NotifyChange();
-    // The title with the connection's counters.
+    // The title with the connection's counters; the refresh thread keeps
+    // it up to date without lines while its rate is not 0 or the count
+    // still grows (an interpreter script that shows nothing).
     void UpdateTitle(bool bGrouped);
 
     // Guards the view's pending lines; the GUI thread takes it ahead of the
@@ -130,4 +132,6 @@ private:
     // Carries the script and data file errors.
     FXMessageChannel* m_poScriptChannel = nullptr;
     bool m_bDetached = false;
+    // The received count the title shows.
+    uint32_t m_nTitleReceived = 0;
 };

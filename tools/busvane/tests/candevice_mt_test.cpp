@@ -521,7 +521,11 @@ TEST_F(CANDevice, PerSecondValueFollowsTheTraffic)
     ASSERT_TRUE(m_oCAN.StartTraffic(oTraffic));
     // The first interval ends at the first indication after one second.
     EXPECT_TRUE(WaitUntil([&] { return m_poDevice->GetRatePerSecond() > 0; }));
+    // Without telegrams the title's rate falls to 0 after a second; the
+    // per-second value waits for the next indication.
     m_oCAN.StopTraffic();
+    EXPECT_TRUE(WaitUntil([&] { return m_poDevice->GetCurrentRate() == 0; }));
+    EXPECT_GT(m_poDevice->GetRatePerSecond(), 0u);
 }
 
 TEST_F(CANDevice, NoLineReachesADetachedWindowAndDestructionWithTrafficIsClean)

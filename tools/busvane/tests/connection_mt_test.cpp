@@ -3,11 +3,12 @@
 // lines, title, views, suspend, resume and clear, the properties dialog of an
 // open connection, every error box of the dialog, the device information
 // box, the script error box, an interpreter script's lines, error box and
-// reload, closing windows while traffic flows, and a failing data file in
-// one box.
+// reload, closing windows while traffic flows, the title's rate when the
+// telegrams stop or show no line, and a failing data file in one box.
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <thread>
@@ -354,15 +355,70 @@ struct ConnectionReportTest : ConnectionTest
         EXPECT_EQ(poDevice->ApplyFilterAndConfig(), 0);
         return poFrame->ShowConnection(poDevice);
     }
-    // Traffic to every capturing connection.
+    // Traffic to every capturing connection, at a rate the title can show.
     void StartTraffic()
     {
         CCorvexSimCANTraffic oTraffic;
         oTraffic.m_nRate = 500;
         ASSERT_TRUE(oCAN.StartTraffic(oTraffic));
     }
+    // The number the title shows before pszUnit; -1 without one.
+    static long long TitleNumber(CMessageWindowBase* poWindow, const char* pszUnit)
+    {
+        const std::string strTitle = poWindow->getTitle().text();
+        const size_t nUnit = strTitle.find(pszUnit);
+        const size_t nOpen = nUnit == std::string::npos ? nUnit : strTitle.rfind('(', nUnit);
+        return nOpen == std::string::npos ? -1 : std::atoll(strTitle.c_str() + nOpen + 1);
+    }
 };
 }  // namespace
+
+TEST_F(ConnectionReportTest, TitleRateFallsToZeroWhenNoTelegramArrivedForASecond)
+{
+    CFileTestDir oProgram;
+    CLuaScriptPath::SetBaseDirectory(oProgram.Path() + "/");
+    CFileTestDir::Write(oProgram.Path("lua/interpret/silent.lua"), "function interpret() end\n");
+    struct Case
+    {
+        const char* pszName;
+        std::function<void(ConnectionReportTest&, CMessageWindowBase*)> fnStop;
+    };
+    const Case kCases[] = {
+        {"the gateway drops the link",
+         [](ConnectionReportTest& t, CMessageWindowBase*) {
+             ASSERT_TRUE(t.oSim.CloseConnection(t.oSim.GetConnections().back().m_nId));
+         }},
+        {"suspend",
+         [](ConnectionReportTest&, CMessageWindowBase* poWindow) {
+             Send(poWindow, SEL_COMMAND, CMessageWindowBase::ID_SUSPEND);
+         }},
+        {"the interpreter shows nothing, then the traffic ends",
+         [](ConnectionReportTest& t, CMessageWindowBase* poWindow) {
+             CCANDevice* poDevice = poWindow->GetDevice();
+             poDevice->SetLuaSettings(true, "silent.lua", false, "");
+             const uint32_t nReceived = poDevice->GetReceivedCount();
+             ASSERT_TRUE(PumpUntil([&] { return poDevice->GetReceivedCount() > nReceived + 500; }));
+             t.oCAN.StopTraffic();
+         }},
+    };
+    ASSERT_EQ(oSim.Start("127.0.46.20", 5001), 0);
+    for (const Case& oCase : kCases)
+    {
+        SCOPED_TRACE(oCase.pszName);
+        StartTraffic();
+        CMessageWindowBase* poWindow = ShowConnection();
+        ASSERT_TRUE(PumpUntil([&] { return TitleNumber(poWindow, "Msg/s)") > 0; }));
+        oCase.fnStop(*this, poWindow);
+        EXPECT_TRUE(PumpUntil([&] { return TitleNumber(poWindow, "Msg/s)") == 0; })) << poWindow->getTitle().text();
+        // The count the title shows is the connection's, every telegram in.
+        EXPECT_TRUE(PumpUntil([&] {
+            return TitleNumber(poWindow, "Msg)") == poWindow->GetDevice()->GetReceivedCount();
+        })) << poWindow->getTitle().text();
+        Send(poWindow, SEL_COMMAND, FXMDIChild::ID_MDI_CLOSE);
+        oCAN.StopTraffic();
+    }
+    CLuaScriptPath::SetBaseDirectory("");
+}
 
 TEST_F(ConnectionReportTest, FailingDataFileIsShownOnceInAnErrorBoxAndLoggingGoesOff)
 {
