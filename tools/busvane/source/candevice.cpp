@@ -2,11 +2,8 @@
 // counters and the data file.
 #include "candevice.h"
 
-#include <fcntl.h>
 #include <sys/time.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
 
 #include "canopenindicationline.h"
@@ -30,6 +27,13 @@ constexpr size_t LINE_BUFFER_SIZE = CCANFrame::MAX_LINE_LENGTH + 96;
 const char* const SENT_TEXT = " - Sended to partner";
 const char* const DISCONNECTED_TEXT = "Corvex device disconnected.";
 const char* const CRC_TEXT = TranslateLater("CRC invalid");
+const char* const WRITE_FAILED_TEXT = TranslateLater("The data file cannot be written; logging is switched off:");
+
+// The text of a data file's "Error" box: what failed, the file, the reason.
+std::string DataFileErrorText(const char* pszHead, const std::string& strName, const std::string& strReason)
+{
+    return std::string(pszHead) + "\n" + strName + "\n" + strReason;
+}
 
 // True when a filter entry is off its neutral value ({0, 0} for the mask
 // entries 0-3, {0, 0x1FFFFFFF} for the range entries 4-7).
@@ -96,7 +100,11 @@ bool CCANDevice::CCANDeviceClient::OnIndication(CGatewayTelegram* poTelegram)
 CCANDevice::CCANDevice()
     : m_nScriptHandle(CScriptHandleTable::Reserve()),
       m_oClient(*this),
+      m_oDataFile([this](const std::string& strName, const std::string& strReason) {
+          OnDataFileFailed(strName, strReason);
+      }),
       m_oInterpreter(m_nScriptHandle, [this](const char* pszText) { PostScriptError(pszText); }),
+      m_nLastDataTicks(CSteadyClock::now().time_since_epoch().count()),
       m_oRateTime(CSteadyClock::now())
 {
     m_oLastReceivedTime = CLudLocalTime::Now();
@@ -135,7 +143,7 @@ CCANDevice::~CCANDevice()
     }
     // The read thread ends here, before any member it uses goes.
     m_oClient.GetTCPIPConnection().Shutdown();
-    CloseDataFile();
+    m_oDataFile.Close();
 }
 
 void CCANDevice::Init(const std::string& strHost, uint16_t nPort, int32_t nSocketType)
@@ -333,9 +341,8 @@ int32_t CCANDevice::SendTelegram(int32_t nIdentifier, const uint8_t* pData, int3
 
 // --- Receive path ------------------------------------------------------------------
 
-void CCANDevice::UpdateRate()
+void CCANDevice::UpdateRate(CSteadyClock::time_point oNow)
 {
-    const CSteadyClock::time_point oNow = CSteadyClock::now();
     if (oNow - m_oRateTime > std::chrono::milliseconds(1000))
     {
         m_oRateTime = oNow;
@@ -345,9 +352,20 @@ void CCANDevice::UpdateRate()
     }
 }
 
+uint32_t CCANDevice::GetCurrentRate() const
+{
+    const CSteadyClock::time_point oLast{CSteadyClock::duration(m_nLastDataTicks.load(std::memory_order_relaxed))};
+    if (CSteadyClock::now() - oLast > std::chrono::milliseconds(1000))
+    {
+        return 0;
+    }
+    return GetRatePerSecond();
+}
+
 void CCANDevice::OnIndication(const CGatewayTelegram& oTelegram)
 {
-    UpdateRate();
+    const CSteadyClock::time_point oNow = CSteadyClock::now();
+    UpdateRate(oNow);
     const uint16_t nCommand = oTelegram.GetCommand();
     const std::string& strPayload = oTelegram.GetPayload();
     if (CCANopenIndicationLine::IsCANopenIndication(nCommand))
@@ -376,6 +394,7 @@ void CCANDevice::OnIndication(const CGatewayTelegram& oTelegram)
                   bCheckOK ? nullptr : Translate(CRC_TEXT), IsLogOn() && IsLogReceived());
     }
     m_nReceived.store(nReceived + 1, std::memory_order_relaxed);
+    m_nLastDataTicks.store(oNow.time_since_epoch().count(), std::memory_order_relaxed);
 }
 
 void CCANDevice::OnDisconnected()
@@ -383,7 +402,7 @@ void CCANDevice::OnDisconnected()
     AddMessage(nullptr, CLineColors::White(), Translate(DISCONNECTED_TEXT));
     if (IsLogOn())
     {
-        WriteDataFile(DISCONNECTED_TEXT, std::strlen(DISCONNECTED_TEXT));
+        m_oDataFile.WriteLine(DISCONNECTED_TEXT, std::strlen(DISCONNECTED_TEXT));
     }
 }
 
@@ -435,7 +454,7 @@ void CCANDevice::ShowFrame(const CCANFrame& oFrame, FXColor nColor, const char* 
     }
     if (bLog)
     {
-        WriteDataFile(acLine, nLength);
+        m_oDataFile.WriteLine(acLine, nLength);
     }
 }
 
@@ -454,6 +473,11 @@ void CCANDevice::SetWindow(CMessageLineSink* poWindow)
 {
     std::lock_guard<std::mutex> oLock(m_oWindowMutex);
     m_poWindow = poWindow;
+    if (m_poWindow != nullptr && !m_strUnshownDataFileError.empty())
+    {
+        m_poWindow->PostDataFileError(m_strUnshownDataFileError.c_str());
+        m_strUnshownDataFileError.clear();
+    }
 }
 
 void CCANDevice::ClearWindow()
@@ -536,7 +560,7 @@ bool CCANDevice::SetWindowSettings(uint16_t nMaxLines, uint16_t nShowEveryNth, b
     if (IsLogOn() && !bLog)
     {
         m_bLog.store(false, std::memory_order_relaxed);
-        CloseDataFile();
+        m_oDataFile.Close();
     }
     else if (!IsLogOn() && bLog)
     {
@@ -554,51 +578,31 @@ bool CCANDevice::SetWindowSettings(uint16_t nMaxLines, uint16_t nShowEveryNth, b
 
 bool CCANDevice::OpenDataFile()
 {
-    m_strDataFileError.clear();
-    // Opened by descriptor so that the system's reason is known for sure.
-    const int hFile = ::open(m_strLogFileName.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-    FILE* pFile = hFile >= 0 ? ::fdopen(hFile, "a") : nullptr;
-    if (pFile == nullptr)
+    if (m_oDataFile.Open(m_strLogFileName, m_strDataFileError))
     {
-        const int nError = errno;
-        if (hFile >= 0)
-        {
-            ::close(hFile);
-        }
-        char acReason[256] = {};
-        // The GNU form: the text may be a static one instead of the buffer.
-        m_strDataFileError = strerror_r(nError, acReason, sizeof(acReason));
-        LUD_TRACE(m_oTrace, CLudTrace::WARNING,
-                  "Datendatei " << m_strLogFileName << " kann nicht geoeffnet werden: " << m_strDataFileError
-                                << LUD_FILE_LINE);
-        return false;
+        return true;
     }
-    std::lock_guard<std::mutex> oLock(m_oLogMutex);
-    m_pLogFile = pFile;
-    return true;
+    LUD_TRACE(m_oTrace, CLudTrace::WARNING,
+              "Datendatei " << m_strLogFileName << " kann nicht geoeffnet werden: " << m_strDataFileError
+                            << LUD_FILE_LINE);
+    return false;
 }
 
-void CCANDevice::CloseDataFile()
+void CCANDevice::OnDataFileFailed(const std::string& strName, const std::string& strReason)
 {
-    FILE* pFile = nullptr;
+    m_bLog.store(false, std::memory_order_relaxed);
+    LUD_TRACE(m_oTrace, CLudTrace::WARNING,
+              "Datendatei " << strName << " kann nicht geschrieben werden: " << strReason << LUD_FILE_LINE);
+    const std::string strText = DataFileErrorText(Translate(WRITE_FAILED_TEXT), strName, strReason);
+    std::lock_guard<std::mutex> oLock(m_oWindowMutex);
+    if (m_poWindow != nullptr)
     {
-        std::lock_guard<std::mutex> oLock(m_oLogMutex);
-        pFile = m_pLogFile;
-        m_pLogFile = nullptr;
+        m_poWindow->PostDataFileError(strText.c_str());
     }
-    if (pFile != nullptr)
+    else
     {
-        std::fclose(pFile);
-    }
-}
-
-void CCANDevice::WriteDataFile(const char* pszLine, size_t nLength)
-{
-    std::lock_guard<std::mutex> oLock(m_oLogMutex);
-    if (m_pLogFile != nullptr)
-    {
-        std::fwrite(pszLine, 1, nLength, m_pLogFile);
-        std::fputc('\n', m_pLogFile);
+        // Logging starts in the connection dialog, before the window exists.
+        m_strUnshownDataFileError = strText;
     }
 }
 
@@ -608,10 +612,5 @@ std::string CCANDevice::GetDataFileErrorText() const
     {
         return std::string();
     }
-    std::string strText = Translate("The data file cannot be opened:");
-    strText += "\n";
-    strText += m_strLogFileName;
-    strText += "\n";
-    strText += m_strDataFileError;
-    return strText;
+    return DataFileErrorText(Translate("The data file cannot be opened:"), m_strLogFileName, m_strDataFileError);
 }

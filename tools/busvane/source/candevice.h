@@ -14,12 +14,15 @@
 //   then signs off and stops the read thread (Disconnect) and may go. The
 //   lock is held only around the window's AddLine, never across I/O or a
 //   gateway request.
-// - Data file. One lock guards the stream, the sent counter and the last
-//   sent time: a line is formatted before the lock is taken and written
-//   under it, so lines of the read thread and the GUI thread never mix.
-//   A data file that cannot be opened leaves logging off: SetWindowSettings
-//   returns false, and GetDataFileErrorText gives the text of the "Error"
-//   box (file name and the system's reason) for the caller to show.
+// - Data file (CDataFile). A line is formatted before the file's lock is
+//   taken and written under it. A data file that cannot be opened leaves
+//   logging off: SetWindowSettings returns false, and GetDataFileErrorText
+//   gives the text of the "Error" box (file name and the system's reason)
+//   for the caller to show. A data file that fails later (a full disk, a
+//   size limit, a failed close) switches logging off on the thread that
+//   met the failure, with a WARNING, and its window shows the reason once.
+// - One lock guards the sent counter and the last sent time, so that the
+//   GUI thread and a script's sending lose no count.
 // - Receive path. A telegram that every n-th skips costs a counter update
 //   and a clock read: no frame, no text, no allocation. A shown one is
 //   formatted into a buffer on the stack and copied once, by the window.
@@ -45,6 +48,7 @@
 
 #include "canfilterentry.h"
 #include "canframe.h"
+#include "datafile.h"
 #include "corvexclientcan.h"
 #include "devicemanager.h"
 #include "ludlocaltime.h"
@@ -218,7 +222,8 @@ public:
                            const std::string& strLogFileName, bool bShowTimeDiff, bool bCANopenSendWindow);
     uint16_t GetMaxLines() const { return m_nMaxLines.load(std::memory_order_relaxed); }
     uint16_t GetShowEveryNth() const { return m_nShowEveryNth.load(std::memory_order_relaxed); }
-    // True while the data file is open and written.
+    // True while the data file is open and written; false again after the
+    // file failed (the window has shown why).
     bool IsLogOn() const { return m_bLog.load(std::memory_order_relaxed); }
     bool IsLogSent() const { return m_bLogSent.load(std::memory_order_relaxed); }
     bool IsLogReceived() const { return m_bLogReceived.load(std::memory_order_relaxed); }
@@ -242,6 +247,9 @@ public:
     uint32_t GetReceivedCount() const { return m_nReceived.load(std::memory_order_relaxed); }
     uint32_t GetSentCount() const { return m_nSent.load(std::memory_order_relaxed); }
     uint32_t GetRatePerSecond() const { return m_nPerSecond.load(std::memory_order_relaxed); }
+    // The rate a title shows: the per-second value while data telegrams
+    // arrive, 0 once none arrived during the last second.
+    uint32_t GetCurrentRate() const;
 
 private:
     using CSteadyClock = std::chrono::steady_clock;
@@ -249,21 +257,23 @@ private:
     // The read thread's work (CCANDeviceClient).
     void OnIndication(const CGatewayTelegram& oTelegram);
     void OnDisconnected();
-    void UpdateRate();
+    void UpdateRate(CSteadyClock::time_point oNow);
     // A received or sent frame that every n-th lets through: its printed
     // line followed by pszText (may be null) into the window, or the frame
     // to the interpreter script while that is on; the printed line alone to
     // the data file when bLog.
     void ShowFrame(const CCANFrame& oFrame, FX::FXColor nColor, const char* pszText, bool bLog);
-    // Writes one line and a line end to the data file when it is open.
-    void WriteDataFile(const char* pszLine, size_t nLength);
     bool OpenDataFile();
-    void CloseDataFile();
+    // Any thread, at the data file's first failure: logging goes off, a
+    // WARNING, and the window's "Error" box.
+    void OnDataFileFailed(const std::string& strName, const std::string& strReason);
 
     CClassTrace m_oTrace;
     const int32_t m_nScriptHandle;
     // Guarded by m_oWindowMutex.
     CMessageLineSink* m_poWindow = nullptr;
+    // A data file failure met while no window was set, for the next one.
+    std::string m_strUnshownDataFileError;
     mutable std::mutex m_oWindowMutex;
     CCANDeviceClient m_oClient;
 
@@ -279,8 +289,8 @@ private:
     std::atomic<bool> m_bLogSent{false};
     std::string m_strLogFileName;
     std::string m_strDataFileError;
-    // Guarded by m_oLogMutex, with m_nSent's updates and m_oLastSentTime.
-    FILE* m_pLogFile = nullptr;
+    CDataFile m_oDataFile;
+    // Guards m_nSent's updates and m_oLastSentTime.
     std::mutex m_oLogMutex;
     std::atomic<bool> m_bShowTimeDiff{false};
     std::atomic<bool> m_bInterpreterOn{false};
@@ -309,6 +319,8 @@ private:
     std::atomic<uint32_t> m_nSent{0};
     std::atomic<uint32_t> m_nReceived{0};
     std::atomic<uint32_t> m_nPerSecond{0};
+    // Steady-clock ticks of the newest data telegram.
+    std::atomic<CSteadyClock::rep> m_nLastDataTicks;
     // Only the read thread uses these three.
     uint32_t m_nLastCount = 0;
     CSteadyClock::time_point m_oRateTime;

@@ -20,6 +20,7 @@ struct CConnectionCommands
         ID_CLEARWINDOW,
         ID_LUARESTART,
         ID_LUAERROR,
+        ID_DATAFILEERROR,
         ID_LAST
     };
 };

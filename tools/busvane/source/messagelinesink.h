@@ -24,4 +24,8 @@ public:
     // Any thread: a script error, shown by the window in a "Lua error" box
     // on the GUI thread. The text is copied.
     virtual void PostScriptError(const char* pszText) = 0;
+    // Any thread: why the connection's data file failed, shown by the window
+    // in an "Error" box on the GUI thread. The text is copied. A sink that
+    // shows no boxes may leave it.
+    virtual void PostDataFileError(const char*) {}
 };

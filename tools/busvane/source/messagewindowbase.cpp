@@ -35,6 +35,7 @@ FXDEFMAP(CMessageWindowBase) CMessageWindowBaseMap[] = {
     FXMAPFUNC(SEL_COMMAND, CMessageWindowBase::ID_LUARESTART, CMessageWindowBase::onCmdLuaRestart),
     FXMAPFUNC(SEL_UPDATE, CMessageWindowBase::ID_LUARESTART, CMessageWindowBase::onUpdLuaRestart),
     FXMAPFUNC(SEL_COMMAND, CMessageWindowBase::ID_LUAERROR, CMessageWindowBase::onCmdLuaError),
+    FXMAPFUNC(SEL_COMMAND, CMessageWindowBase::ID_DATAFILEERROR, CMessageWindowBase::onCmdDataFileError),
 };
 
 FXIMPLEMENT_ABSTRACT(CMessageWindowBase, FXMDIChild, CMessageWindowBaseMap, ARRAYNUMBER(CMessageWindowBaseMap))
@@ -139,9 +140,15 @@ void CMessageWindowBase::UpdateTitle(bool bGrouped)
     {
         return;
     }
-    setTitle(CMessageWindowTitle::Format(m_pCANDevice->GetHost(), m_pCANDevice->GetPort(),
-                                         m_pCANDevice->GetRatePerSecond(), m_pCANDevice->GetReceivedCount(), bGrouped)
+    const uint32_t nRate = m_pCANDevice->GetCurrentRate();
+    const uint32_t nReceived = m_pCANDevice->GetReceivedCount();
+    setTitle(CMessageWindowTitle::Format(m_pCANDevice->GetHost(), m_pCANDevice->GetPort(), nRate, nReceived, bGrouped)
                  .c_str());
+    if (m_poRefreshThread)
+    {
+        m_poRefreshThread->SetTitleLive(nRate != 0 || nReceived != m_nTitleReceived);
+    }
+    m_nTitleReceived = nReceived;
 }
 
 void CMessageWindowBase::ClearView()
@@ -151,9 +158,18 @@ void CMessageWindowBase::ClearView()
 
 void CMessageWindowBase::PostScriptError(const char* pszText)
 {
+    PostError(ID_LUAERROR, pszText);
+}
+
+void CMessageWindowBase::PostDataFileError(const char* pszText)
+{
+    PostError(ID_DATAFILEERROR, pszText);
+}
+
+void CMessageWindowBase::PostError(FXSelector nId, const char* pszText)
+{
     const char* pszShown = pszText != nullptr ? pszText : "";
-    m_poScriptChannel->message(this, FXSEL(SEL_COMMAND, ID_LUAERROR), pszShown,
-                               static_cast<FXint>(std::strlen(pszShown) + 1));
+    m_poScriptChannel->message(this, FXSEL(SEL_COMMAND, nId), pszShown, static_cast<FXint>(std::strlen(pszShown) + 1));
 }
 
 void CMessageWindowBase::SetCapturing(bool bOn)
@@ -281,6 +297,12 @@ long CMessageWindowBase::onCmdLuaError(FXObject*, FXSelector, void* ptr)
 {
     const char* pszText = ptr != nullptr ? static_cast<const char*>(ptr) : "";
     FXMessageBox::error(this, MBOX_OK, Translate("Lua error"), "%s", pszText);
+    return 1;
+}
+
+long CMessageWindowBase::onCmdDataFileError(FXObject*, FXSelector, void* ptr)
+{
+    FXMessageBox::error(this, MBOX_OK, Translate("Error"), "%s", ptr != nullptr ? static_cast<const char*>(ptr) : "");
     return 1;
 }
 

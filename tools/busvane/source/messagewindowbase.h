@@ -20,6 +20,8 @@
 // - Suspend and resume keep the monitor flag when the gateway's
 //   configuration was not changed, so the menu always shows the state the
 //   gateway has.
+// - The errors of the connection's scripts ("Lua error") and of its data
+//   file ("Error") come from any thread through one channel.
 #pragma once
 
 #include <fx.h>
@@ -55,6 +57,7 @@ public:
         ID_CLEARWINDOW = CConnectionCommands::ID_CLEARWINDOW,
         ID_LUARESTART = CConnectionCommands::ID_LUARESTART,
         ID_LUAERROR = CConnectionCommands::ID_LUAERROR,
+        ID_DATAFILEERROR = CConnectionCommands::ID_DATAFILEERROR,
         ID_LAST = CConnectionCommands::ID_LAST
     };
 
@@ -81,6 +84,7 @@ public:
     virtual void ClearView();
     // Any thread.
     void PostScriptError(const char* pszText) override;
+    void PostDataFileError(const char* pszText) override;
 
     // The send dialog of the connection: the CANopen one when its window
     // settings ask for it.
@@ -97,6 +101,7 @@ public:
     long onCmdLuaRestart(FX::FXObject*, FX::FXSelector, void*);
     long onUpdLuaRestart(FX::FXObject*, FX::FXSelector, void*);
     long onCmdLuaError(FX::FXObject*, FX::FXSelector, void*);
+    long onCmdDataFileError(FX::FXObject*, FX::FXSelector, void*);
     long onUpdEnabled(FX::FXObject*, FX::FXSelector, void*);
 
 protected:
@@ -108,7 +113,9 @@ protected:
     void DetachConnection();
     // The refresh thread's flag: lines are waiting (any thread).
     void NotifyChange();
-    // The title with the connection's counters.
+    // The title with the connection's counters; the refresh thread keeps
+    // it up to date without lines while its rate is not 0 or the count
+    // still grows (an interpreter script that shows nothing).
     void UpdateTitle(bool bGrouped);
 
     // Guards the view's pending lines; the GUI thread takes it ahead of the
@@ -119,12 +126,17 @@ private:
     // SetMonitor and ApplyFilterAndConfig; the old flag comes back and a
     // box says why when the gateway's configuration was not changed.
     void SetCapturing(bool bOn);
+    // Any thread: an error text for the box of nId, through the script channel.
+    void PostError(FX::FXSelector nId, const char* pszText);
 
     LudColorList* m_poList = nullptr;
     FX::FXFont* m_poFont = nullptr;
     CCANDevice* m_pCANDevice = nullptr;
     FXMessageChannel* m_poUpdateChannel = nullptr;
     std::unique_ptr<CMessageWindowRefreshThread> m_poRefreshThread;
+    // Carries the script and data file errors.
     FXMessageChannel* m_poScriptChannel = nullptr;
     bool m_bDetached = false;
+    // The received count the title shows.
+    uint32_t m_nTitleReceived = 0;
 };

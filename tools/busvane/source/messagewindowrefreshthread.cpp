@@ -16,12 +16,21 @@ CMessageWindowRefreshThread::~CMessageWindowRefreshThread()
 
 void CMessageWindowRefreshThread::Run()
 {
+    // Periods since the last post.
+    uint32_t nQuiet = 0;
     while (!GetStopEvent().Wait(PERIOD_MS))
     {
-        if (m_bPosted.load(std::memory_order_acquire) || !m_bChanged.exchange(false, std::memory_order_acq_rel))
+        ++nQuiet;
+        if (m_bPosted.load(std::memory_order_acquire))
         {
             continue;
         }
+        const bool bTitleDue = m_bTitleLive.load(std::memory_order_relaxed) && nQuiet >= TITLE_PERIOD_MS / PERIOD_MS;
+        if (!m_bChanged.exchange(false, std::memory_order_acq_rel) && !bTitleDue)
+        {
+            continue;
+        }
+        nQuiet = 0;
         m_bPosted.store(true, std::memory_order_relaxed);
         m_poChannel->message(m_poTarget, m_nSelector);
     }

@@ -9,6 +9,9 @@
 //   for a while finds one update waiting, not a heap of them.
 // - NotifyChange is the receiving threads' only cost: one atomic flag,
 //   written only when it is not already set.
+// - While the window's title is live (its rate is not 0), an update is
+//   posted every TITLE_PERIOD_MS even without lines, so that the rate falls
+//   to 0 when the telegrams stop or show no line.
 #pragma once
 
 #include <fx.h>
@@ -32,6 +35,7 @@ public:
     };
 
     static constexpr uint32_t PERIOD_MS = 50;
+    static constexpr uint32_t TITLE_PERIOD_MS = 500;
 
     // Posts nSelector to poTarget through poChannel.
     CMessageWindowRefreshThread(FXMessageChannel* poChannel, FX::FXObject* poTarget, FX::FXSelector nSelector);
@@ -48,6 +52,8 @@ public:
     }
     // GUI thread, when the window handles the posted update: the next may be posted.
     void UpdateTaken() { m_bPosted.store(false, std::memory_order_release); }
+    // GUI thread: the title needs updates without lines.
+    void SetTitleLive(bool bLive) { m_bTitleLive.store(bLive, std::memory_order_relaxed); }
     // Ends the loop and joins; no post follows once it returns.
     void RequestStop() { Stop(); }
 
@@ -61,4 +67,5 @@ private:
     FX::FXSelector m_nSelector;
     std::atomic<bool> m_bChanged{false};
     std::atomic<bool> m_bPosted{false};
+    std::atomic<bool> m_bTitleLive{false};
 };

@@ -2,12 +2,19 @@
 // recording line sink in place of its window: the connect and configure
 // sequences the gateway sees, the lines, counters and data-file lines of
 // received and sent telegrams, CANopen lines, the disconnect line, the
-// device table, and destruction while traffic flows.
+// device table, destruction while traffic flows, and a data file that
+// fails (a device without space, a file-size limit).
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 
 #include "candevice.h"
+#include "capturetraceserver.h"
 #include "corvexsim.h"
 #include "corvexsimcan.h"
 #include "file_test_dir.h"
@@ -338,6 +345,138 @@ TEST_F(CANDevice, DroppedConnectionShowsAndLogsTheDisconnectLine)
     EXPECT_EQ(ReadLines(oDir.Path("data.dat")), (std::vector<std::string>{"Corvex device disconnected."}));
 }
 
+namespace
+{
+// A file that refuses every write with ENOSPC.
+const char* const FULL_DEVICE = "/dev/full";
+
+class CANDeviceDataFile : public CANDevice
+{
+protected:
+    // Capturing, logging received telegrams into strFile.
+    void StartLogging(const char* pszAddress, const std::string& strFile)
+    {
+        StartCapturing(pszAddress);
+        ASSERT_TRUE(m_poDevice->SetWindowSettings(100, 1, true, true, true, strFile, false, false));
+    }
+    // Puts nCount frames on the bus and waits until the device counted them.
+    void Receive(uint32_t nCount)
+    {
+        const uint32_t nTarget = m_poDevice->GetReceivedCount() + nCount;
+        CCorvexSimCANFrame oFrame;
+        oFrame.m_nIdentifier = 0x123;
+        oFrame.m_strData = Bytes("01 02 03 04 05 06 07 08");
+        for (uint32_t n = 0; n < nCount; ++n)
+        {
+            ASSERT_EQ(m_oCAN.PutOnBus(oFrame), 1u);
+        }
+        ASSERT_TRUE(WaitUntil([&] { return m_poDevice->GetReceivedCount() >= nTarget; }));
+    }
+    // One report naming the file and the system's reason for nError, the
+    // WARNING traced, logging off; later telegrams change none of it.
+    void ExpectOneReport(const std::string& strFile, int nError)
+    {
+        ASSERT_TRUE(WaitUntil([&] { return !m_oSink.DataFileErrors().empty(); }));
+        EXPECT_FALSE(m_poDevice->IsLogOn());
+        const std::string strText = m_oSink.DataFileErrors()[0];
+        EXPECT_NE(strText.find("The data file cannot be written"), std::string::npos) << strText;
+        EXPECT_NE(strText.find(strFile), std::string::npos) << strText;
+        EXPECT_NE(strText.find(std::strerror(nError)), std::string::npos) << strText;
+        const std::string strTrace = "Datendatei " + strFile + " kann nicht geschrieben werden: ";
+        EXPECT_EQ(m_oTrace.WaitForText(strTrace + std::strerror(nError)).m_nLevel, CLudTrace::WARNING);
+        Receive(200);
+        EXPECT_EQ(m_oSink.DataFileErrors().size(), 1u);
+        EXPECT_EQ(m_oTrace.CountTexts(strTrace), 1u);
+        EXPECT_FALSE(m_poDevice->IsLogOn());
+    }
+
+    CTraceCapture m_oTrace;
+};
+
+off_t FileSize(const std::string& strFile)
+{
+    struct stat oInfo;
+    return stat(strFile.c_str(), &oInfo) == 0 ? oInfo.st_size : -1;
+}
+
+// The process's file-size limit (soft) for the scope; restored after.
+class CFileSizeLimit
+{
+public:
+    explicit CFileSizeLimit(rlim_t nBytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_oOld);
+        struct rlimit oLimit = m_oOld;
+        oLimit.rlim_cur = nBytes;
+        m_bSet = setrlimit(RLIMIT_FSIZE, &oLimit) == 0;
+    }
+    ~CFileSizeLimit() { setrlimit(RLIMIT_FSIZE, &m_oOld); }
+    bool IsSet() const { return m_bSet; }
+
+private:
+    struct rlimit m_oOld = {};
+    bool m_bSet = false;
+};
+}  // namespace
+
+TEST_F(CANDeviceDataFile, FullDeviceSwitchesLoggingOffAndIsReportedOnce)
+{
+    StartLogging("127.0.46.1", FULL_DEVICE);
+    Receive(3);
+    ExpectOneReport(FULL_DEVICE, ENOSPC);
+}
+
+TEST_F(CANDeviceDataFile, FileSizeLimitEndsLoggingNotTheProgram)
+{
+    CFileTestDir oDir;
+    const std::string strFile = oDir.Path("data.dat");
+    constexpr rlim_t LIMIT = 1000;
+    CFileSizeLimit oLimit(LIMIT);
+    ASSERT_TRUE(oLimit.IsSet());
+    StartLogging("127.0.46.2", strFile);
+    // Some 60 bytes a line: the limit lies within the first 20 lines.
+    Receive(100);
+    ExpectOneReport(strFile, EFBIG);
+    EXPECT_EQ(FileSize(strFile), static_cast<off_t>(LIMIT));
+}
+
+TEST_F(CANDeviceDataFile, SwitchingOffReportsTheLastLinesThatFailed)
+{
+    StartLogging("127.0.46.3", FULL_DEVICE);
+    Receive(1);
+    // The buffered line fails at the flush or, at the latest, at the close.
+    m_poDevice->SetWindowSettings(100, 1, false, true, true, FULL_DEVICE, false, false);
+    ExpectOneReport(FULL_DEVICE, ENOSPC);
+}
+
+TEST_F(CANDeviceDataFile, FailureBeforeTheWindowIsAttachedIsShownByIt)
+{
+    // As in the connection dialog: logging on, capturing, no window yet.
+    Start("127.0.46.5");
+    ASSERT_TRUE(m_poDevice->SetWindowSettings(100, 1, true, true, true, FULL_DEVICE, false, false));
+    ASSERT_EQ(m_poDevice->Connect(), 0);
+    ASSERT_EQ(m_poDevice->ApplyFilterAndConfig(), 0);
+    Receive(1);
+    ASSERT_TRUE(WaitUntil([&] { return !m_poDevice->IsLogOn(); }));
+    m_poDevice->SetWindow(&m_oSink);
+    ExpectOneReport(FULL_DEVICE, ENOSPC);
+}
+
+TEST_F(CANDeviceDataFile, LinesReachTheFileWhileLoggingGoesOn)
+{
+    CFileTestDir oDir;
+    const std::string strFile = oDir.Path("data.dat");
+    StartLogging("127.0.46.4", strFile);
+    Receive(1);
+    ASSERT_TRUE(WaitUntil([&] { return ReadLines(strFile).size() == 1; }));
+    EXPECT_TRUE(EndsWith(ReadLines(strFile)[0], "(0x0123) :  0x01  0x02  0x03  0x04  0x05  0x06  0x07  0x08 "))
+        << ReadLines(strFile)[0];
+    EXPECT_EQ(CFileTestDir::Read(strFile).back(), '\n');
+    EXPECT_TRUE(m_poDevice->IsLogOn());
+    EXPECT_TRUE(m_oSink.DataFileErrors().empty());
+}
+
+
 TEST_F(CANDevice, SentTelegramsAreWrittenShownLoggedAndCounted)
 {
     CFileTestDir oDir;
@@ -382,7 +521,11 @@ TEST_F(CANDevice, PerSecondValueFollowsTheTraffic)
     ASSERT_TRUE(m_oCAN.StartTraffic(oTraffic));
     // The first interval ends at the first indication after one second.
     EXPECT_TRUE(WaitUntil([&] { return m_poDevice->GetRatePerSecond() > 0; }));
+    // Without telegrams the title's rate falls to 0 after a second; the
+    // per-second value waits for the next indication.
     m_oCAN.StopTraffic();
+    EXPECT_TRUE(WaitUntil([&] { return m_poDevice->GetCurrentRate() == 0; }));
+    EXPECT_GT(m_poDevice->GetRatePerSecond(), 0u);
 }
 
 TEST_F(CANDevice, NoLineReachesADetachedWindowAndDestructionWithTrafficIsClean)

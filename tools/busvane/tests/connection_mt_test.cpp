@@ -3,9 +3,13 @@
 // lines, title, views, suspend, resume and clear, the properties dialog of an
 // open connection, every error box of the dialog, the device information
 // box, the script error box, an interpreter script's lines, error box and
-// reload, and closing windows while traffic flows.
+// reload, closing windows while traffic flows, the title's rate when the
+// telegrams stop or show no line, and a failing data file in one box.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <thread>
 
@@ -191,6 +195,108 @@ TEST_F(ConnectionTest, SuspendAndResumeFollowTheGatewayAndARefusalKeepsTheFlag)
     Send(poWindow, SEL_COMMAND, CMessageWindowBase::ID_RESUME);
     EXPECT_TRUE(oCAN.GetMonitor());
     EXPECT_EQ(oProbe.Ask(poWindow, CMessageWindowBase::ID_RESUME), 0);
+}
+
+namespace
+{
+struct ConnectionReportTest : ConnectionTest
+{
+    void TearDown() override
+    {
+        oCAN.StopTraffic();
+        ConnectionTest::TearDown();
+    }
+    // A connection to the running gateway, capturing, in its window (no
+    // dialog); logging into strDataFile unless it is empty.
+    CMessageWindowBase* ShowConnection(const std::string& strDataFile = std::string())
+    {
+        CCANDevice* poDevice = new CCANDevice;
+        poDevice->Init(oSim.GetAddress(), oSim.GetPort(), CLudTCPIPBase::SOCKET_TCP);
+        EXPECT_TRUE(poDevice->SetWindowSettings(100, 1, !strDataFile.empty(), true, true, strDataFile, false, false));
+        EXPECT_EQ(poDevice->Connect(), 0);
+        EXPECT_EQ(poDevice->ApplyFilterAndConfig(), 0);
+        return poFrame->ShowConnection(poDevice);
+    }
+    // Traffic to every capturing connection, at a rate the title can show.
+    void StartTraffic()
+    {
+        CCorvexSimCANTraffic oTraffic;
+        oTraffic.m_nRate = 500;
+        ASSERT_TRUE(oCAN.StartTraffic(oTraffic));
+    }
+    // The number the title shows before pszUnit; -1 without one.
+    static long long TitleNumber(CMessageWindowBase* poWindow, const char* pszUnit)
+    {
+        const std::string strTitle = poWindow->getTitle().text();
+        const size_t nUnit = strTitle.find(pszUnit);
+        const size_t nOpen = nUnit == std::string::npos ? nUnit : strTitle.rfind('(', nUnit);
+        return nOpen == std::string::npos ? -1 : std::atoll(strTitle.c_str() + nOpen + 1);
+    }
+};
+}  // namespace
+
+TEST_F(ConnectionReportTest, TitleRateFallsToZeroWhenNoTelegramArrivedForASecond)
+{
+    CFileTestDir oProgram;
+    CLuaScriptPath::SetBaseDirectory(oProgram.Path() + "/");
+    CFileTestDir::Write(oProgram.Path("lua/interpret/silent.lua"), "function interpret() end\n");
+    struct Case
+    {
+        const char* pszName;
+        std::function<void(ConnectionReportTest&, CMessageWindowBase*)> fnStop;
+    };
+    const Case kCases[] = {
+        {"the gateway drops the link",
+         [](ConnectionReportTest& t, CMessageWindowBase*) {
+             ASSERT_TRUE(t.oSim.CloseConnection(t.oSim.GetConnections().back().m_nId));
+         }},
+        {"suspend",
+         [](ConnectionReportTest&, CMessageWindowBase* poWindow) {
+             Send(poWindow, SEL_COMMAND, CMessageWindowBase::ID_SUSPEND);
+         }},
+        {"the interpreter shows nothing, then the traffic ends",
+         [](ConnectionReportTest& t, CMessageWindowBase* poWindow) {
+             CCANDevice* poDevice = poWindow->GetDevice();
+             poDevice->SetLuaSettings(true, "silent.lua", false, "");
+             const uint32_t nReceived = poDevice->GetReceivedCount();
+             ASSERT_TRUE(PumpUntil([&] { return poDevice->GetReceivedCount() > nReceived + 500; }));
+             t.oCAN.StopTraffic();
+         }},
+    };
+    ASSERT_EQ(oSim.Start("127.0.46.20", 5001), 0);
+    for (const Case& oCase : kCases)
+    {
+        SCOPED_TRACE(oCase.pszName);
+        StartTraffic();
+        CMessageWindowBase* poWindow = ShowConnection();
+        ASSERT_TRUE(PumpUntil([&] { return TitleNumber(poWindow, "Msg/s)") > 0; }));
+        oCase.fnStop(*this, poWindow);
+        EXPECT_TRUE(PumpUntil([&] { return TitleNumber(poWindow, "Msg/s)") == 0; })) << poWindow->getTitle().text();
+        // The count the title shows is the connection's, every telegram in.
+        EXPECT_TRUE(PumpUntil([&] {
+            return TitleNumber(poWindow, "Msg)") == poWindow->GetDevice()->GetReceivedCount();
+        })) << poWindow->getTitle().text();
+        Send(poWindow, SEL_COMMAND, FXMDIChild::ID_MDI_CLOSE);
+        oCAN.StopTraffic();
+    }
+    CLuaScriptPath::SetBaseDirectory("");
+}
+
+TEST_F(ConnectionReportTest, FailingDataFileIsShownOnceInAnErrorBoxAndLoggingGoesOff)
+{
+    ASSERT_EQ(oSim.Start("127.0.46.21", 5001), 0);
+    StartTraffic();
+    CMessageWindowBase* poWindow = ShowConnection("/dev/full");
+    CCANDevice* poDevice = poWindow->GetDevice();
+    ASSERT_TRUE(PumpUntil([&] { return !oModals.m_vSeen.empty(); }));
+    EXPECT_EQ(oModals.m_vSeen[0].strTitle, "Error");
+    EXPECT_TRUE(oModals.m_vSeen[0].Shows("/dev/full"));
+    EXPECT_TRUE(oModals.m_vSeen[0].Shows(std::strerror(ENOSPC)));
+    EXPECT_FALSE(poDevice->IsLogOn());
+    // The traffic goes on; no second box.
+    const uint32_t nReceived = poDevice->GetReceivedCount();
+    ASSERT_TRUE(PumpUntil([&] { return poDevice->GetReceivedCount() > nReceived + 500; }));
+    EXPECT_EQ(oModals.m_vSeen.size(), 1u);
 }
 
 TEST_F(ConnectionTest, RefusedConnectShowsConnectErrorAndKeepsTheDialogOpen)

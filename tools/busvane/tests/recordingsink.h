@@ -29,6 +29,11 @@ public:
         std::lock_guard<std::mutex> oLock(m_oMutex);
         m_oErrors.push_back(pszText);
     }
+    void PostDataFileError(const char* pszText) override
+    {
+        std::lock_guard<std::mutex> oLock(m_oMutex);
+        m_oDataFileErrors.push_back(pszText);
+    }
 
     std::vector<SLine> Lines() const
     {
@@ -39,6 +44,11 @@ public:
     {
         std::lock_guard<std::mutex> oLock(m_oMutex);
         return m_oErrors;
+    }
+    std::vector<std::string> DataFileErrors() const
+    {
+        std::lock_guard<std::mutex> oLock(m_oMutex);
+        return m_oDataFileErrors;
     }
     size_t Count() const
     {
@@ -55,4 +65,5 @@ private:
     mutable std::mutex m_oMutex;
     std::vector<SLine> m_oLines;
     std::vector<std::string> m_oErrors;
+    std::vector<std::string> m_oDataFileErrors;
 };
