@@ -1,12 +1,15 @@
 // The dialogs' texts in English and German on a real display: the labels
 // and list boxes built with a fixed width leave room for their whole text
-// (for a list box: for each of its items) in the toolkit's font.
+// (for a list box: for each of its items) in the toolkit's font, and the
+// buttons shown together differ in text and mnemonic.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "connectwindow.h"
 #include "fxlistboxex.h"
 #include "panelfixture.h"
 #include "programmerinfo.h"
@@ -133,5 +136,62 @@ TEST_F(DialogTextTest, CANopenSendListsShowTheirWholeItemsInEnglishAndGerman)
         CollectCut("SDO type list", poDialog->GetSDOTypeList(), vCut);
         EXPECT_TRUE(vCut.empty()) << pszLanguage << ":\n" << ::testing::PrintToString(vCut);
     }
+}
+
+// The buttons a user sees: shown, and every window above them shown too.
+void CollectShownButtons(FXWindow* poWindow, std::vector<FXButton*>& vButtons)
+{
+    for (FXWindow* p = poWindow->getFirst(); p != nullptr; p = p->getNext())
+    {
+        if (p->shown() != TRUE)
+        {
+            continue;
+        }
+        if (FXButton* poButton = dynamic_cast<FXButton*>(p))
+        {
+            vButtons.push_back(poButton);
+        }
+        CollectShownButtons(p, vButtons);
+    }
+}
+
+TEST_F(DialogTextTest, GermanGlobalPageOfAnOpenConnectionHasDistinctButtonsAndMnemonics)
+{
+    oDevice.SetWindow(&oSink);
+    ASSERT_EQ(oTranslation.SetLanguage("de"), 0);
+    Show();
+    std::unique_ptr<CConnectWindow> poDialog(new CConnectWindow(poWindow, &oDevice));
+    poDialog->create();
+    poDialog->show();
+    // The global page; the switcher shows it (and hides the others) when it lays out.
+    poDialog->GetSwitcher()->setCurrent(3);
+    poDialog->GetSwitcher()->layout();
+    Refresh();
+
+    std::vector<FXButton*> vButtons;
+    CollectShownButtons(poDialog.get(), vButtons);
+    std::map<std::string, int> oTexts;
+    for (FXButton* poButton : vButtons)
+    {
+        // The label keeps its text without the '&' of the mnemonic.
+        const std::string strText = poButton->getText().text();
+        EXPECT_EQ(++oTexts[strText], 1) << "two buttons read \"" << strText << "\"";
+    }
+    // Apply and Retrieve of the page, Accept and Close of the dialog: each
+    // mnemonic its own, and it reaches the button of that text.
+    std::map<FXHotKey, std::string> oHotKeys;
+    for (const char* pszButton : {"&Apply", "&Retrieve", "&Accept", "&Close"})
+    {
+        const FXString strGerman = Translate(pszButton);
+        const FXHotKey nHotKey = parseHotKey(strGerman);
+        ASSERT_NE(nHotKey, 0u) << strGerman.text();
+        EXPECT_TRUE(oHotKeys.emplace(nHotKey, strGerman.text()).second)
+            << strGerman.text() << " and " << oHotKeys[nHotKey] << " share a mnemonic";
+        FXButton* poTarget = dynamic_cast<FXButton*>(poDialog->getAccelTable()->targetOfAccel(nHotKey));
+        ASSERT_NE(poTarget, nullptr) << strGerman.text();
+        EXPECT_EQ(std::string(poTarget->getText().text()), stripHotKey(strGerman).text());
+        EXPECT_EQ(oTexts[stripHotKey(strGerman).text()], 1) << strGerman.text();
+    }
+    poDialog->hide();
 }
 }
