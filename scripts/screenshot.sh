@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Screenshot of Busvane's main window on a virtual display (Xvfb):
-#   scripts/screenshot.sh [en|de] [file.png] [continuous|grouped]
+#   scripts/screenshot.sh [en|de] [file.png] [continuous|grouped|dialogs]
 # Starts the built program with a fresh settings store in the chosen
 # language, waits for its main window, saves the screen, quits the program.
 # With a view, the stand-in gateway runs beside it and the picture shows a
 # connection to it (New connection, Accept) with its traffic in that view.
+# "dialogs" saves one picture per dialog page instead (scripts/dialogshots.sh):
+# file-<page>.png for every page of the new-connection and the properties
+# dialog, both send dialogs, the device info, the options and the digital IO.
 # Needs xvfb, xdotool and imagemagick (import).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,7 +22,8 @@ case "$view" in
   "") view_type="" ;;
   continuous) view_type=0 ;;
   grouped) view_type=1 ;;
-  *) echo "screenshot: the view is continuous or grouped, not $view" >&2; exit 2 ;;
+  dialogs) view_type=dialogs ;;
+  *) echo "screenshot: the view is continuous, grouped or dialogs, not $view" >&2; exit 2 ;;
 esac
 home=$(mktemp -d)
 sim_pid=""
@@ -35,10 +39,15 @@ if [ -n "$view_type" ]; then
   [ -x "$sim" ] || { echo "screenshot: build first ($sim is missing)" >&2; exit 1; }
   # An address of its own, so that a stand-in gateway of scripts/run.sh does not stand in the way.
   address=127.0.0.77
-  printf 'ipaddress=%s\nMsgViewType=%s\n' "$address" "$view_type" >>"$settings"
+  [ "$view_type" = dialogs ] || printf 'ipaddress=%s\nMsgViewType=%s\n' "$address" "$view_type" >>"$settings"
   "$sim" --address "$address" --port 5001 --quiet --bus-rate 40 --bus-length any --bus-canopen-every 30 \
     >"$home/sim.txt" 2>&1 &
   sim_pid=$!
+fi
+if [ "$view_type" = dialogs ]; then
+  HOME="$home" xvfb-run -a -s '-screen 0 1280x1024x24' \
+    bash scripts/dialogshots.sh "$(realpath "$program")" "$(realpath -m "$out")" "$language" "$address" "$settings"
+  exit 0
 fi
 HOME="$home" xvfb-run -a -s '-screen 0 1024x768x24' sh -c '
   "$1" & pid=$!

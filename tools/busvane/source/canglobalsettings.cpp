@@ -11,6 +11,7 @@
 #include "panelsupport.h"
 #include "programmerinfo.h"
 #include "translation.h"
+#include "widgetwidth.h"
 
 using namespace FX;
 
@@ -70,6 +71,7 @@ CCANGlobalSettings::CCANGlobalSettings(CCANDevice* poDevice, FXComposite* p, CCo
     }
     m_poBaudrateList->setNumVisible(7);
     m_poBaudrateList->setCurrentItem(CCANBaudrate::ShownItem(m_nBaudrateIndex));
+    WidenToItems(m_poBaudrateList);
     FXHorizontalFrame* poRegisters = LUD_NEW FXHorizontalFrame(poMatrix, LAYOUT_CENTER_Y, 0, 0, 0, 0, 0, 0, 0, 0);
     LUD_NEW FXLabel(poRegisters, Translate("Register"), nullptr, LABEL_NORMAL | LAYOUT_CENTER_Y);
     const char* const apszRegisters[3] = {TranslateLater("CNF1:"), TranslateLater("CNF2:"), TranslateLater("CNF3:")};
@@ -101,6 +103,7 @@ CCANGlobalSettings::CCANGlobalSettings(CCANDevice* poDevice, FXComposite* p, CCo
         m_poModeList->appendItem(Translate(pszMode));
     }
     m_poModeList->setNumVisible(OPERATING_MODE_COUNT);
+    WidenToItems(m_poModeList);
     FXHorizontalFrame* poBus = LUD_NEW FXHorizontalFrame(poMatrix, LAYOUT_CENTER_Y, 0, 0, 0, 0, 0, 0, 0, 0);
     LUD_NEW FXLabel(poBus, Translate("CAN Termination:"), nullptr, LABEL_NORMAL | LAYOUT_CENTER_Y);
     m_poTermination = LUD_NEW FXCheckButton(poBus, "", nullptr, 0, CHECKBUTTON_NORMAL | LAYOUT_CENTER_Y);

@@ -12,6 +12,7 @@
 #include "panelsupport.h"
 #include "programmerinfo.h"
 #include "translation.h"
+#include "widgetwidth.h"
 
 using namespace FX;
 
@@ -39,8 +40,9 @@ CCANNetworkSettings::CCANNetworkSettings(CCANDevice* poDevice, FXComposite* p, F
     FXVerticalFrame* poFrame = AddPanelFrame(this, Translate("network settings"));
 
     FXMatrix* poAddress = LUD_NEW FXMatrix(poFrame, 6, MATRIX_BY_COLUMNS | LAYOUT_FILL_X, 0, 0, 0, 0, 4, 4, 4, 4, 4, 4);
-    LUD_NEW FXLabel(poAddress, Translate("network address:"), nullptr,
-                    LABEL_NORMAL | JUSTIFY_LEFT | LAYOUT_CENTER_Y | LAYOUT_FIX_WIDTH, 0, 0, 100, 0);
+    m_poAddressLabel = LUD_NEW FXLabel(poAddress, Translate("network address:"), nullptr,
+                                       LABEL_NORMAL | JUSTIFY_LEFT | LAYOUT_CENTER_Y | LAYOUT_FIX_WIDTH, 0, 0, 100, 0);
+    WidenToText(m_poAddressLabel);
     m_poAddressField = LUD_NEW FXTextField(poAddress, 16, &m_oAddressTarget, FXDataTarget::ID_VALUE,
                                            TEXTFIELD_NORMAL | LAYOUT_CENTER_Y);
     if (m_poApp->IsAdmin())
@@ -54,6 +56,7 @@ CCANNetworkSettings::CCANNetworkSettings(CCANDevice* poDevice, FXComposite* p, F
         m_poProtocol->setNumVisible(2);
         const FXint nItem = m_poProtocol->FindValue(std::to_string(m_nSocketType).c_str());
         m_poProtocol->setCurrentItem(nItem >= 0 ? nItem : 0);
+        WidenToItems(m_poProtocol);
     }
     else
     {
@@ -70,6 +73,7 @@ CCANNetworkSettings::CCANNetworkSettings(CCANDevice* poDevice, FXComposite* p, F
     }
     m_poPortList->setNumVisible(CCANPortTable::ROW_COUNT);
     m_poPortList->setCurrentItem(m_nPortIndex);
+    WidenToItems(m_poPortList);
     if (bProperties)
     {
         m_poAddressField->disable();

@@ -12,6 +12,7 @@
 #include "panelsupport.h"
 #include "programmerinfo.h"
 #include "translation.h"
+#include "widgetwidth.h"
 #include "windowsettingsrules.h"
 
 using namespace FX;
@@ -89,6 +90,7 @@ CCANWindowSettings::CCANWindowSettings(CCANDevice* poDevice, FXComposite* p, FXu
     m_poViewModeList->appendItem(Translate("grouped, last value"));
     m_poViewModeList->setNumVisible(VIEW_MODE_COUNT);
     m_poViewModeList->setCurrentItem(m_nViewMode);
+    WidenToItems(m_poViewModeList);
     LUD_NEW FXLabel(poMatrix, "");
 
     // Digits only, up to the 16-bit limit (0 every n-th reaches the connection as 1).

@@ -77,6 +77,7 @@ public:
     const FX::FXString& GetAddress() const { return m_strAddress; }
     FX::FXint GetPortIndex() const { return m_nPortIndex; }
     FX::FXint GetSocketType() const { return m_nSocketType; }
+    FX::FXLabel* GetAddressLabel() const { return m_poAddressLabel; }
     FX::FXTextField* GetAddressField() const { return m_poAddressField; }
     FX::FXListBox* GetPortList() const { return m_poPortList; }
     FX::FXCheckButton* GetConfirmationCheck() const { return m_poConfirmation; }
@@ -96,6 +97,7 @@ private:
     FX::FXCheckButton* m_poTransmitOnly = nullptr;
     FXListBoxEx* m_poProtocol = nullptr;
     FX::FXint m_nSocketType = 1;
+    FX::FXLabel* m_poAddressLabel = nullptr;
     FX::FXTextField* m_poAddressField = nullptr;
     FX::FXListBox* m_poPortList = nullptr;
 };

@@ -15,6 +15,7 @@ extern "C" {
 #include "ludnew.h"
 #include "panelsupport.h"
 #include "translation.h"
+#include "widgetwidth.h"
 
 using namespace FX;
 using namespace SendDialogParts;
@@ -40,6 +41,7 @@ FXListBoxEx* AddList(FXComposite* poGrid, FXObject* poDialog, FXSelector nId,
     }
     poList->setNumVisible(std::min<FXint>(nVisible, poList->getNumItems()));
     poList->setCurrentItem(0, FALSE);
+    WidenToItems(poList);
     return poList;
 }
 }
