@@ -18,21 +18,16 @@ namespace
 {
 // Command, channel id, level and the text's length in front of a trace line.
 constexpr size_t LINE_FIELDS = 16;
-
-CLudTraceServer::STimings TimingsOf(const CLudTraceServer* poServer)
-{
-    return poServer != nullptr ? poServer->GetTimings() : CLudTraceServer::STimings();
-}
 }
 
 CLudTraceConnection::CLudTraceConnection(CLudServerContainer* poContainer, int32_t nNumber, CLudTraceServer* poServer)
     : CLudTelegramConnection(poContainer, nNumber),
       m_poServer(poServer),
       m_oStream(CLudMonitorTelegram::START_MARKER, CLudMonitorTelegram::END_MARKER),
-      m_nLoginWaitMs(TimingsOf(poServer).m_nMonitorLoginWaitMs)
+      m_nLoginWaitMs(CLudTraceServer::TimingsOf(poServer).m_nMonitorLoginWaitMs)
 {
     m_oClassLevels["*"] = 0;
-    const CLudTraceServer::STimings oTimings = TimingsOf(poServer);
+    const CLudTraceServer::STimings oTimings = CLudTraceServer::TimingsOf(poServer);
     m_poSendThread = LUD_NEW CSendThread(this, oTimings.m_nMonitorMaxPending, oTimings.m_nMonitorAckWaitMs);
     m_poSendThread->Start();
 }

@@ -137,6 +137,11 @@ public:
     size_t GetQueueLength();
     uint32_t GetSerial() const { return m_nSerial; }
     const STimings& GetTimings() const { return m_oTimings; }
+    // The server's timings, the defaults without a server.
+    static STimings TimingsOf(const CLudTraceServer* poServer)
+    {
+        return poServer != nullptr ? poServer->GetTimings() : STimings();
+    }
 
 protected:
     void StartWriterThread();

@@ -14,8 +14,7 @@ namespace
 {
 CLudMonitorLoginGuard::SSettings GuardSettings(CLudTraceServer* poServer)
 {
-    const CLudTraceServer::STimings oTimings =
-        poServer != nullptr ? poServer->GetTimings() : CLudTraceServer::STimings();
+    const CLudTraceServer::STimings oTimings = CLudTraceServer::TimingsOf(poServer);
     CLudMonitorLoginGuard::SSettings oSettings;
     oSettings.m_nFirstLockoutMs = oTimings.m_nMonitorLockoutMs;
     oSettings.m_nLongestLockoutMs = oTimings.m_nMonitorLongestLockoutMs;

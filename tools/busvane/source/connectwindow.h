@@ -2,8 +2,9 @@
 // mask filter, range filter, globals, window) in a switcher. "&Accept"
 // stores the panels into the connection, connects a new one, sends globals,
 // filters, configuration and the CANopen choice, and reports failures. It
-// closes unless the connect failed or the gateway refused the baud rate; only
-// then are the panels' settings stored for the next new connection.
+// closes unless the connect failed or the gateway refused the baud rate, and
+// only when it closes are the panels' settings stored for the next new
+// connection.
 //
 // Notes:
 // - For an open connection the gateway's filter table is read back first; a

@@ -9,9 +9,9 @@
 //   for a while finds one update waiting, not a heap of them.
 // - NotifyChange is the receiving threads' only cost: one atomic flag,
 //   written only when it is not already set.
-// - While the window's title is live (its rate is not 0), an update is
-//   posted every TITLE_PERIOD_MS even without lines, so that the rate falls
-//   to 0 when the telegrams stop or show no line.
+// - While the window's title is live (its rate is not 0, or its count still
+//   grows), an update is posted every TITLE_PERIOD_MS even without lines, so
+//   that the rate falls to 0 when the telegrams stop or show no line.
 #pragma once
 
 #include <fx.h>
