@@ -11,6 +11,9 @@
 
 namespace
 {
+// The end of a keeping that lasts as long as a wait under way.
+constexpr std::chrono::steady_clock::time_point kWhileWaiting = std::chrono::steady_clock::time_point::max();
+
 std::string DumpTelegram(const CGatewayTelegram& oTelegram)
 {
     const std::string strFrame = oTelegram.Serialize();
@@ -99,16 +102,55 @@ uint16_t CCorvexClient::CommandWord(uint16_t nBase) const
     return static_cast<uint16_t>(((m_nDeviceType & 0x7F) << 8) | nBase);
 }
 
-uint16_t CCorvexClient::TakeTelegramNumber()
+uint16_t CCorvexClient::TakeTelegramNumber(const int32_t* pnWaitTime)
+{
+    return HandOutNumber(true, pnWaitTime != nullptr ? *pnWaitTime : m_nTimeout);
+}
+
+uint16_t CCorvexClient::TakeTelegramNumberNoWait()
+{
+    return HandOutNumber(false, 0);
+}
+
+void CCorvexClient::ReleaseTelegramNumber(uint16_t nNumber)
+{
+    std::lock_guard<std::mutex> oGuard(m_oConfirmationMutex);
+    EndHandOut(nNumber);
+}
+
+uint16_t CCorvexClient::HandOutNumber(bool bKeep, int32_t nKeepMs)
 {
     const uint16_t nNumber = m_nTelegramCounter.fetch_add(1);
+    const auto tNow = std::chrono::steady_clock::now();
     std::lock_guard<std::mutex> oGuard(m_oConfirmationMutex);
     auto it = m_oConfirmations.find(nNumber);
     if (it != m_oConfirmations.end())
     {
         EraseConfirmation(it);
     }
+    // Hand-outs whose time is over go here, so the list holds no more than
+    // the requests under way; so does an earlier hand-out of this number
+    // (numbers recur after a wrap and after OPEN): its answer is stale now.
+    m_oAwaited.erase(std::remove_if(m_oAwaited.begin(), m_oAwaited.end(),
+                                    [&](const CAwaitedNumber& o) {
+                                        return o.m_tUntil < tNow ||
+                                               (o.m_nNumber == nNumber && o.m_tUntil != kWhileWaiting);
+                                    }),
+                     m_oAwaited.end());
+    if (bKeep)
+    {
+        m_oAwaited.push_back({nNumber, tNow + std::chrono::milliseconds(std::max<int32_t>(nKeepMs, 0))});
+    }
     return nNumber;
+}
+
+void CCorvexClient::EndHandOut(uint16_t nNumber)
+{
+    m_oAwaited.erase(std::remove_if(m_oAwaited.begin(), m_oAwaited.end(),
+                                    [&](const CAwaitedNumber& o) {
+                                        return o.m_nNumber == nNumber && o.m_tUntil != kWhileWaiting;
+                                    }),
+                     m_oAwaited.end());
 }
 
 int32_t CCorvexClient::SendTelegram(const CGatewayTelegram& oTelegram)
@@ -139,7 +181,12 @@ int32_t CCorvexClient::SendAndWait(const CGatewayTelegram& oRequest, CGatewayTel
     {
         nResult = SendTelegram(oRequest);
     }
-    if (nResult == 0)
+    if (nResult != 0)
+    {
+        // Nothing will wait for this number's answer.
+        ReleaseTelegramNumber(static_cast<uint16_t>(oRequest.GetNumber()));
+    }
+    else
     {
         CGatewayTelegram* poConfirmation = WaitConfirmation(static_cast<uint16_t>(oRequest.GetNumber()), pnWaitTime);
         if (poConfirmation == nullptr)
@@ -218,14 +265,29 @@ CGatewayTelegram* CCorvexClient::WaitConfirmation(uint16_t nNumber, const int32_
         };
         if (nWait >= 0)
         {
-            // While it waits, its answer is not dropped to keep the table bounded.
-            m_oAwaited.push_back(nNumber);
+            // While it waits, its answer is not dropped to keep the table
+            // bounded; the keeping its number got when it was handed out
+            // becomes this one, and ends with the wait.
+            auto itHandedOut = std::find_if(m_oAwaited.begin(), m_oAwaited.end(), [&](const CAwaitedNumber& o) {
+                return o.m_nNumber == nNumber && o.m_tUntil != kWhileWaiting;
+            });
+            if (itHandedOut != m_oAwaited.end())
+            {
+                itHandedOut->m_tUntil = kWhileWaiting;
+            }
+            else
+            {
+                m_oAwaited.push_back({nNumber, kWhileWaiting});
+            }
             m_oConfirmationEvent.wait_until(oGuard, oDeadline, TakeOrLinkDown);
-            m_oAwaited.erase(std::find(m_oAwaited.begin(), m_oAwaited.end(), nNumber));
+            m_oAwaited.erase(std::find_if(m_oAwaited.begin(), m_oAwaited.end(), [&](const CAwaitedNumber& o) {
+                return o.m_nNumber == nNumber && o.m_tUntil == kWhileWaiting;
+            }));
         }
         else
         {
             Take();
+            EndHandOut(nNumber);
         }
     }
     PurgeConfirmations();
@@ -259,12 +321,13 @@ void CCorvexClient::PurgeBefore(std::chrono::steady_clock::time_point tNow)
     }
 }
 
-bool CCorvexClient::IsAwaited(uint16_t nNumber) const
+bool CCorvexClient::IsAwaited(uint16_t nNumber, std::chrono::steady_clock::time_point tNow) const
 {
-    return std::find(m_oAwaited.begin(), m_oAwaited.end(), nNumber) != m_oAwaited.end();
+    return std::any_of(m_oAwaited.begin(), m_oAwaited.end(),
+                       [&](const CAwaitedNumber& o) { return o.m_nNumber == nNumber && o.m_tUntil >= tNow; });
 }
 
-void CCorvexClient::KeepWithinBound()
+void CCorvexClient::KeepWithinBound(std::chrono::steady_clock::time_point tNow)
 {
     while (m_oConfirmations.size() > MAX_STORED_CONFIRMATIONS ||
            m_nConfirmationBytes > MAX_STORED_CONFIRMATION_BYTES)
@@ -272,7 +335,7 @@ void CCorvexClient::KeepWithinBound()
         auto itOldest = m_oConfirmations.end();
         for (auto it = m_oConfirmations.begin(); it != m_oConfirmations.end(); ++it)
         {
-            if (!IsAwaited(it->first) &&
+            if (!IsAwaited(it->first, tNow) &&
                 (itOldest == m_oConfirmations.end() || it->second.GetArrival() < itOldest->second.GetArrival()))
             {
                 itOldest = it;
@@ -280,7 +343,7 @@ void CCorvexClient::KeepWithinBound()
         }
         if (itOldest == m_oConfirmations.end())
         {
-            return;  // all are awaited: at most one entry per waiter is left over
+            return;  // all are awaited: at most one entry per request under way is left over
         }
         LUD_TRACE(m_oTrace, CLudTrace::DEBUG2,
                   "too many confirmation telegrams from parter stored, deleting the oldest" << LUD_FILE_LINE);
@@ -337,7 +400,7 @@ void CCorvexClient::StoreConfirmation(std::unique_ptr<CGatewayTelegram> poTelegr
         m_nConfirmationBytes += it->second.GetPayloadBytes();
         // A client that only listens never requests, so the purge runs here too.
         PurgeBefore(it->second.GetArrival());
-        KeepWithinBound();
+        KeepWithinBound(it->second.GetArrival());
         m_oConfirmationEvent.notify_all();
     }
 }
@@ -381,7 +444,7 @@ int32_t CCorvexClient::RunRequest(uint16_t nWord, const void* pPayload, size_t n
     {
         return CORVEX_ERROR_INVALID_PARAMETER;
     }
-    const uint16_t nNumber = TakeTelegramNumber();
+    const uint16_t nNumber = TakeTelegramNumber(pnWaitTime);
     const CGatewayTelegram oRequest(nWord, static_cast<int16_t>(nNumber), pPayload, nLength);
     CGatewayTelegram* poReceived = nullptr;
     int32_t nResult = SendAndWait(oRequest, &poReceived, pnWaitTime);

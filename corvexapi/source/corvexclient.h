@@ -15,7 +15,14 @@
 // - The table is bounded in entries and payload bytes, and purged of old
 //   entries each time one is stored: a gateway that sends confirmations
 //   nobody asked for cannot make a client that only listens grow. Beyond the
-//   bound the oldest entry goes, but never one a waiting request asked for.
+//   bound the oldest entry goes, but never one under a number handed out for
+//   a request that will be waited for: the answer may come before its thread
+//   starts to wait (a thread preempted after sending), so the number is kept
+//   from the moment it is handed out until the request's wait ends, or,
+//   when no wait comes (the send failed, the caller went away), until the
+//   request's wait time has passed. Numbers for telegrams nobody waits for
+//   are handed out without this, so at most one number per request under way
+//   is kept, and storing stays a scan of a short list.
 // - The read thread parses every frame into a spare telegram that it keeps
 //   while indications are not taken over, so the receive path allocates
 //   nothing per frame.
@@ -163,8 +170,18 @@ public:
                        std::unique_ptr<CGatewayTelegram>& poConfirmation, const int32_t* pnWaitTime = nullptr,
                        bool* pbArrived = nullptr);
 
-    // The next telegram number (drops a stale confirmation stored under it).
-    uint16_t TakeTelegramNumber();
+    // The next telegram number, for a request whose confirmation the caller
+    // waits for (WaitConfirmation or SendAndWait): its confirmation is kept
+    // from the table's bound until that wait ends, or else until the wait
+    // time (the client's time-out when not given) has passed from now. Drops
+    // a stale confirmation stored under the number.
+    uint16_t TakeTelegramNumber(const int32_t* pnWaitTime = nullptr);
+    // The next telegram number, for a telegram whose confirmation nobody
+    // waits for (drops a stale confirmation stored under it).
+    uint16_t TakeTelegramNumberNoWait();
+    // For a number from TakeTelegramNumber whose request will not be waited
+    // for after all (its send failed): its confirmation is no longer kept.
+    void ReleaseTelegramNumber(uint16_t nNumber);
     uint16_t GetTelegramCounter() const { return m_nTelegramCounter.load(); }
     void SetTelegramCounter(uint16_t nValue) { m_nTelegramCounter.store(nValue); }
     uint16_t CommandWord(uint16_t nBase) const;
@@ -200,10 +217,14 @@ private:
     CConfirmationTable::iterator EraseConfirmation(CConfirmationTable::iterator it);
     // Drops the entries that arrived ten time-outs or more before tNow.
     void PurgeBefore(std::chrono::steady_clock::time_point tNow);
-    // Drops the oldest entries no request waits for until the table is
-    // within its bound again.
-    void KeepWithinBound();
-    bool IsAwaited(uint16_t nNumber) const;
+    // Drops the oldest entries that no request waits or may still wait for
+    // until the table is within its bound again.
+    void KeepWithinBound(std::chrono::steady_clock::time_point tNow);
+    bool IsAwaited(uint16_t nNumber, std::chrono::steady_clock::time_point tNow) const;
+    // Hands out the next number, kept for nKeepMs from now when bKeep.
+    uint16_t HandOutNumber(bool bKeep, int32_t nKeepMs);
+    // Ends the keeping that the number got when it was handed out.
+    void EndHandOut(uint16_t nNumber);
     // Wakes every waiter: with the link gone no answer can come any more.
     void OnLinkDown();
 
@@ -212,8 +233,15 @@ private:
     CConfirmationTable m_oConfirmations;
     // Payload bytes of the table's entries.
     size_t m_nConfirmationBytes = 0;
-    // Numbers of the requests now waiting (one entry per waiter).
-    std::vector<uint16_t> m_oAwaited;
+    // A number whose confirmation is kept from the bound: handed out for a
+    // request and kept until m_tUntil, or waited for right now (m_tUntil is
+    // then the far future, one entry per waiter).
+    struct CAwaitedNumber
+    {
+        uint16_t m_nNumber;
+        std::chrono::steady_clock::time_point m_tUntil;
+    };
+    std::vector<CAwaitedNumber> m_oAwaited;
     std::mutex m_oConfirmationMutex;
     std::condition_variable m_oConfirmationEvent;
     std::atomic<uint16_t> m_nTelegramCounter{0};

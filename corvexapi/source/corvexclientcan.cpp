@@ -82,7 +82,7 @@ int32_t CCorvexClientCAN::WriteRequest(bool bWait, uint32_t nIdentifier, const v
         return nResult;
     }
 
-    const uint16_t nNumber = TakeTelegramNumber();
+    const uint16_t nNumber = TakeTelegramNumberNoWait();
     const CGatewayTelegram oRequest(CAN_WRITE, static_cast<int16_t>(nNumber), strPayload.data(), strPayload.size());
     const int32_t nResult = SendTelegram(oRequest);
     if (pnSeconds != nullptr || pnMicroseconds != nullptr)

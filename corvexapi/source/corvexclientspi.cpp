@@ -105,7 +105,13 @@ int32_t CCorvexClientSPI::SendSequenceRequest(const uint8_t* pSequence, uint16_t
     }
     const CGatewayTelegram oRequest(CommandWord(CMD_SEQUENCE_REQ), static_cast<int16_t>(nNumber), pSequence,
                                     nPayload);
-    return SendTelegram(oRequest);
+    const int32_t nResult = SendTelegram(oRequest);
+    if (nResult != 0)
+    {
+        // No answer will be waited for.
+        ReleaseTelegramNumber(nNumber);
+    }
+    return nResult;
 }
 
 int32_t CCorvexClientSPI::WaitSequenceConfirmation(uint16_t nNumber, uint8_t* pBuffer, uint32_t nBufferSize)

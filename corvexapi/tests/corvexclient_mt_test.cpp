@@ -38,12 +38,34 @@ public:
         return Request(CMD_WRITE_DIGITAL, strPayload.data(), strPayload.size(), poConfirmation, &nWait);
     }
 
+    // With a goal set, each send is followed by a pause until that many
+    // frames have come in, as if the thread were preempted right there.
+    int32_t SendTelegram(const CGatewayTelegram& oTelegram) override
+    {
+        const int32_t nResult = CCorvexClient::SendTelegram(oTelegram);
+        const uint64_t nGoal = m_nPauseUntilFrames.exchange(0);
+        if (nGoal != 0 && WaitUntil([&] { return m_nFrames.load() >= nGoal; }))
+        {
+            ++m_nPauses;
+        }
+        return nResult;
+    }
+
     std::atomic<int> m_nIndications{0};
     std::atomic<int> m_nConnected{0};
     std::atomic<int> m_nDisconnected{0};
     std::atomic<uint16_t> m_nLastIndication{0};
+    // Frames handed to the client, of any kind.
+    std::atomic<uint64_t> m_nFrames{0};
+    std::atomic<uint64_t> m_nPauseUntilFrames{0};
+    std::atomic<int> m_nPauses{0};
 
 protected:
+    void OnReceive(const char* pData, uint32_t nLength) override
+    {
+        CCorvexClient::OnReceive(pData, nLength);
+        ++m_nFrames;
+    }
     bool OnIndication(CGatewayTelegram* poTelegram) override
     {
         m_nLastIndication = poTelegram->GetCommand();
@@ -240,6 +262,96 @@ TEST_F(CClientFixture, UnsolicitedConfirmationFloodStaysWithinTheBound)
         std::unique_ptr<CGatewayTelegram> poLast(m_poClient->TakeConfirmation(nLast));
         ASSERT_NE(poLast, nullptr) << c.pszName;
         EXPECT_EQ(poLast->GetPayload().size(), c.nPayloadBytes) << c.pszName;
+    }
+}
+
+TEST_F(CClientFixture, RequestPausedBetweenSendingAndWaitingGetsItsAnswerUnderAFlood)
+{
+    Connect("127.0.0.187");
+    constexpr uint64_t kFlood = 1000;
+    CCorvexSimFault oFault = CCorvexSimFault::Flood(kFlood, 8);
+    oFault.m_nTimes = 1;
+    m_oSim.SetFault(Word(CCorvexClient::CMD_WRITE_DIGITAL), oFault);
+    // The answer and the whole flood behind it are in before the wait begins.
+    m_poClient->m_nPauseUntilFrames = m_poClient->m_nFrames + 1 + kFlood;
+    EXPECT_EQ(m_poClient->WriteDigital(0x5A), 0);
+    EXPECT_EQ(m_poClient->m_nPauses.load(), 1);
+    EXPECT_EQ(m_oSim.GetDigitalOutputs(), 0x5Au);
+    EXPECT_LE(m_poClient->GetConfirmationCount(), CCorvexClient::MAX_STORED_CONFIRMATIONS);
+}
+
+// A request's answer is kept from the bound while the request may still wait
+// for it, and only then: a flood of confirmations nobody asked for follows
+// once the answer is in and the case's step is done.
+TEST_F(CClientFixture, AnswerIsKeptUnderAFloodOnlyWhileItsRequestMayWaitForIt)
+{
+    Connect("127.0.0.188");
+    enum EWay
+    {
+        HANDED_OUT,     // TakeTelegramNumber, the wait comes later
+        NO_WAIT,        // TakeTelegramNumberNoWait
+        RELEASED,       // TakeTelegramNumber, then ReleaseTelegramNumber (a failed send)
+        WAIT_TIME_OVER, // TakeTelegramNumber with 50 ms, which pass without a wait
+        WAIT_ENDED,     // TakeTelegramNumber, a wait of 0 ms that ends before the answer comes
+    };
+    struct Case
+    {
+        const char* pszName;
+        EWay eWay;
+        bool bKept;
+    };
+    const Case kCases[] = {
+        {"handed out for a later wait", HANDED_OUT, true},
+        {"handed out for no wait", NO_WAIT, false},
+        {"released after a failed send", RELEASED, false},
+        {"wait time over without a wait", WAIT_TIME_OVER, false},
+        {"wait ended before the answer", WAIT_ENDED, false},
+    };
+    constexpr uint64_t kFlood = 200;
+    const int32_t nShort = 50;
+    const int32_t nNone = 0;
+    for (const Case& c : kCases)
+    {
+        const auto tHandedOut = std::chrono::steady_clock::now();
+        const uint16_t nNumber = c.eWay == NO_WAIT          ? m_poClient->TakeTelegramNumberNoWait()
+                                 : c.eWay == WAIT_TIME_OVER ? m_poClient->TakeTelegramNumber(&nShort)
+                                                            : m_poClient->TakeTelegramNumber();
+        if (c.eWay == WAIT_ENDED)
+        {
+            EXPECT_EQ(m_poClient->WaitConfirmation(nNumber, &nNone), nullptr) << c.pszName;
+        }
+        const uint64_t nFrames = m_poClient->m_nFrames;
+        const uint8_t acBits[4] = {1, 2, 3, 4};
+        const CGatewayTelegram oRequest(Word(CCorvexClient::CMD_WRITE_DIGITAL), static_cast<int16_t>(nNumber), acBits,
+                                        sizeof(acBits));
+        ASSERT_EQ(m_poClient->SendTelegram(oRequest), 0) << c.pszName;
+        ASSERT_TRUE(WaitUntil([&] { return m_poClient->m_nFrames >= nFrames + 1; })) << c.pszName;
+        if (c.eWay == RELEASED)
+        {
+            m_poClient->ReleaseTelegramNumber(nNumber);
+        }
+        else if (c.eWay == WAIT_TIME_OVER)
+        {
+            ASSERT_TRUE(WaitUntil([&] {
+                return std::chrono::steady_clock::now() - tHandedOut > std::chrono::milliseconds(nShort);
+            })) << c.pszName;
+        }
+
+        CCorvexSimFault oFault = CCorvexSimFault::Flood(kFlood, 8);
+        oFault.m_nTimes = 1;
+        m_oSim.SetFault(Word(CCorvexClient::CMD_READ_DIGITAL), oFault);
+        uint32_t nInputs = 0, nOutputs = 0;
+        EXPECT_EQ(m_poClient->ReadDigital(nInputs, nOutputs), 0) << c.pszName;
+        ASSERT_TRUE(WaitUntil([&] { return m_poClient->m_nFrames >= nFrames + 2 + kFlood; })) << c.pszName;
+        EXPECT_LE(m_poClient->GetConfirmationCount(), CCorvexClient::MAX_STORED_CONFIRMATIONS) << c.pszName;
+
+        std::unique_ptr<CGatewayTelegram> poAnswer(c.bKept ? m_poClient->WaitConfirmation(nNumber)
+                                                           : m_poClient->TakeConfirmation(nNumber));
+        EXPECT_EQ(poAnswer != nullptr, c.bKept) << c.pszName;
+        if (poAnswer != nullptr)
+        {
+            EXPECT_EQ(poAnswer->GetCommand(), Word(CCorvexClient::CMD_WRITE_DIGITAL) | 0x8000) << c.pszName;
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 // SPI client against the stand-in gateway over loopback: every request
-// vector, the reply rules, sequences sent first and collected later, result
-// codes and trace lines.
+// vector, the reply rules, sequences sent first and collected later (also
+// behind a flood of confirmations nobody asked for), result codes and trace
+// lines.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -182,6 +183,21 @@ TEST_F(SpiClient, SequenceSentFirstIsCollectedLater)
     // Without a buffer and without a number out.
     ASSERT_EQ(m_poClient->SendSequenceRequest(Data(strSequence), 3, nullptr), 0);
     EXPECT_EQ(m_poClient->WaitSequenceConfirmation(static_cast<uint16_t>(nNumber + 1), nullptr, 0), 0);
+}
+
+TEST_F(SpiClient, SequenceCollectedLaterKeepsItsAnswerUnderAFlood)
+{
+    m_oKinds.QueueReply(0x314, Reply("00 C1 C2"));
+    m_oSim.SetFault(0x314, Once(CCorvexSimFault::Flood(500, 8)));
+    uint16_t nNumber = 0;
+    ASSERT_EQ(m_poClient->SendSequenceRequest(Data(Bytes("30 01 31")), 3, &nNumber), 0);
+    // The gateway takes this request only once the whole flood behind the
+    // sequence's answer is queued, so its own answer comes after the flood.
+    EXPECT_EQ(m_poClient->SetGlobals(1, 2, 3, 4), 0);
+    EXPECT_LE(m_poClient->GetConfirmationCount(), CCorvexClient::MAX_STORED_CONFIRMATIONS);
+    uint8_t acBuffer[2] = {0xEE, 0xEE};
+    EXPECT_EQ(m_poClient->WaitSequenceConfirmation(nNumber, acBuffer, 2), 0);
+    EXPECT_EQ(Hex(acBuffer, 2), "C1 C2");
 }
 
 TEST_F(SpiClient, WaitSequenceConfirmationFailures)

@@ -219,6 +219,10 @@ void CCANDevice::StartSignOff()
     {
         m_nSignOffNumber = nNumber;
     }
+    else
+    {
+        m_oClient.ReleaseTelegramNumber(nNumber);
+    }
 }
 
 int32_t CCANDevice::ApplyGlobals()
