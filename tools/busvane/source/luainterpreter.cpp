@@ -13,6 +13,7 @@ extern "C" {
 #include "luascriptpath.h"
 #include "ludnew.h"
 #include "ludtracesite.h"
+#include "onelinetext.h"
 #include "translate.h"
 
 namespace
@@ -210,10 +211,10 @@ void CLuaInterpreter::Report(const std::string& strText)
     }
     if (m_bErrorShown.load())
     {
-        LUD_TRACE(m_oTrace, CLudTrace::DEBUG, "Interpreter script: " << strText << LUD_FILE_LINE);
+        LUD_TRACE(m_oTrace, CLudTrace::DEBUG, "Interpreter script: " << OneLineText(strText) << LUD_FILE_LINE);
         return;
     }
-    LUD_TRACE(m_oTrace, CLudTrace::WARNING, "Interpreter script: " << strText << LUD_FILE_LINE);
+    LUD_TRACE(m_oTrace, CLudTrace::WARNING, "Interpreter script: " << OneLineText(strText) << LUD_FILE_LINE);
     m_bErrorShown.store(true);
     if (m_fnReport)
     {

@@ -5,8 +5,9 @@
 // per connection and the retry after a failed load, reloads from the
 // program's directory only, refused script names, CANopen lines and the
 // data file while the interpreter is on, the two functions' argument
-// checks, handles of connections that are gone, and a script that never
-// returns stopped when its connection goes or when it has run too long.
+// checks, handles of connections that are gone, a script that never
+// returns stopped when its connection goes or when it has run too long, and
+// error texts traced as one line.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "candevice.h"
+#include "capturetraceserver.h"
 #include "corvexsim.h"
 #include "corvexsimcan.h"
 #include "corvexsimfault.h"
@@ -653,6 +655,22 @@ TEST_F(Interpreter, AnInterpretThatNeverReturnsIsStoppedSoThatASendGetsThrough)
         EXPECT_EQ(oWindow.Lines().back().m_strText, "back 258");
         EXPECT_EQ(oWindow.Errors().size(), 1u);
     }
+}
+
+TEST_F(Interpreter, AnErrorTextWithLineBreaksIsOneTraceLineAndKeepsItsLinesInTheBox)
+{
+    CTraceCapture oTrace;
+    Script("lines.lua", "function interpret() error('first line\\r\\nsecond\\nthird', 0) end\n");
+    Start("127.0.18.43", "lines.lua");
+    ASSERT_TRUE(Receive(0x100, "01"));
+    ASSERT_EQ(oSink.Errors(), std::vector<std::string>{"first line\r\nsecond\nthird"});
+    const CCaptureTraceServer::SLine oEntry = oTrace.WaitForText("Interpreter script: first line");
+    EXPECT_EQ(oEntry.m_nLevel, CLudTrace::WARNING);
+    EXPECT_EQ(oEntry.m_strText.substr(0, oEntry.m_strText.find('\t')), "Interpreter script: first line second third");
+    // A later error is traced only, also as one line.
+    ASSERT_TRUE(Receive(0x101, "01"));
+    EXPECT_EQ(oTrace.CountTexts("Interpreter script: first line second third\t"), 2u);
+    EXPECT_EQ(oTrace.CountTexts("Interpreter script: first line\r"), 0u);
 }
 
 TEST_F(Interpreter, ExampleScriptsBesideTheProgramWorkAgainstTheStandInGateway)
