@@ -130,10 +130,7 @@ void CLuaInterpreter::Interpret(const CCANFrame& oFrame)
     const int nResult = lua_cpcall(m_L, CallInterpret, &oCall);
     if (m_oTimeLimit.HasExpired())
     {
-        m_bTimedOut = true;
-        Report(std::string(Translate("The interpreter script did not return within 5 s. It is stopped until it "
-                                     "is reloaded:")) +
-               "\n" + GetScriptName());
+        ReportTimedOut();
     }
     else if (nResult != 0)
     {
@@ -145,7 +142,8 @@ void CLuaInterpreter::Interpret(const CCANFrame& oFrame)
 void CLuaInterpreter::Reload()
 {
     CLudLock oLock(LuaInterpretMutex());
-    if (m_L == nullptr || m_oStop.IsRequested())
+    // A load that ran out of time kept no state but waits for this reload.
+    if ((m_L == nullptr && !m_bTimedOut) || m_oStop.IsRequested())
     {
         return;
     }
@@ -181,14 +179,22 @@ lua_State* CLuaInterpreter::Load()
 {
     std::string strPath;
     std::string strError;
-    lua_State* L = LoadLuaScript(CLuaScriptPath::INTERPRETER_FOLDER, GetScriptName(), m_oStop, strPath, strError);
+    // The top level runs under the lock too, so it has the same limit as a call.
+    lua_State* L = LoadLuaScript(CLuaScriptPath::INTERPRETER_FOLDER, GetScriptName(), m_oStop, strPath, strError,
+                                 &m_oTimeLimit);
     if (L == nullptr)
     {
-        Report(strError);
+        if (m_oTimeLimit.HasExpired())
+        {
+            ReportTimedOut();
+        }
+        else
+        {
+            Report(strError);
+        }
         return nullptr;
     }
     RegisterInterpreterFunctions(L);
-    m_oTimeLimit.Attach(L);
     LUD_TRACE(m_oTrace, CLudTrace::DEBUG, "Interpreter script " << strPath << " loaded" << LUD_FILE_LINE);
     return L;
 }
@@ -201,6 +207,14 @@ void CLuaInterpreter::CloseState()
         lua_close(m_L);
         m_L = nullptr;
     }
+}
+
+void CLuaInterpreter::ReportTimedOut()
+{
+    m_bTimedOut = true;
+    Report(std::string(Translate("The interpreter script did not return within 5 s. It is stopped until it "
+                                 "is reloaded:")) +
+           "\n" + GetScriptName());
 }
 
 void CLuaInterpreter::Report(const std::string& strText)
