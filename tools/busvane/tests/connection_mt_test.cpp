@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +22,7 @@
 #include "corvexsim.h"
 #include "corvexsimcan.h"
 #include "file_test_dir.h"
+#include "interpreterrescue.h"
 #include "linecolors.h"
 #include "connectionfixture.h"
 #include "ludcolorlist.h"
@@ -31,7 +31,6 @@
 #include "messagewindow.h"
 #include "messagewindowlastvalue.h"
 #include "panelfixture.h"
-#include "waituntil.h"
 #include "windowcloses.h"
 
 using namespace FX;
@@ -556,21 +555,8 @@ TEST_F(ConnectionTest, ScriptWhoseTopLevelNeverReturnsShowsOneBoxWhileClosingAno
     oSim.SendIndication(oSim.GetConnections().at(1).m_nId, 0x203, strPayload.data(), strPayload.size());
     ASSERT_TRUE(PumpUntil([&] { return access(strMarker.c_str(), F_OK) == 0; }));
 
-    // Closing the other window. Should it never end, the rescue stops the
-    // script so that the test can.
-    std::atomic<bool> bReturned{false};
-    std::atomic<bool> bRescued{false};
-    std::thread oRescue([&] {
-        if (!WaitUntil([&] { return bReturned.load(); }))
-        {
-            bRescued = true;
-            poDevice->StopInterpreter();
-        }
-    });
-    Send(poIdle, SEL_COMMAND, FXMDIChild::ID_MDI_CLOSE);
-    bReturned = true;
-    oRescue.join();
-    EXPECT_FALSE(bRescued);
+    // Closing the other window.
+    EXPECT_TRUE(ReturnsUnrescued(*poDevice, [&] { Send(poIdle, SEL_COMMAND, FXMDIChild::ID_MDI_CLOSE); }));
     EXPECT_EQ(poFrame->GetMDIClient()->getFirst(), poEndless);
     EXPECT_EQ(poFrame->GetMDIClient()->getLast(), poEndless);
 

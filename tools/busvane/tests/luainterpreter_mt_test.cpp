@@ -11,13 +11,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdio>
 #include <ctime>
-#include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "candevice.h"
@@ -27,6 +24,7 @@
 #include "corvexsimfault.h"
 #include "file_test_dir.h"
 #include "hexbytes.h"
+#include "interpreterrescue.h"
 #include "linecolors.h"
 #include "luascriptoutput.h"
 #include "luascriptpath.h"
@@ -155,26 +153,6 @@ std::string CaseScript(const TCase (&aoCases)[N])
 bool Contains(const std::string& s, const std::string& strPart)
 {
     return s.find(strPart) != std::string::npos;
-}
-
-// Runs fnAction, which a script that never returns might keep waiting; should
-// it not return within the test's wait, the script of oHanging is stopped so
-// that the test can end. True when fnAction returned by itself.
-bool ReturnsUnrescued(CCANDevice& oHanging, const std::function<void()>& fnAction)
-{
-    std::atomic<bool> bReturned{false};
-    std::atomic<bool> bRescued{false};
-    std::thread oRescue([&] {
-        if (!WaitUntil([&] { return bReturned.load(); }))
-        {
-            bRescued = true;
-            oHanging.StopInterpreter();
-        }
-    });
-    fnAction();
-    bReturned = true;
-    oRescue.join();
-    return !bRescued;
 }
 
 bool FileExists(const std::string& strPath)
