@@ -752,7 +752,7 @@ TEST_F(Interpreter, AnErrorTextWithLineBreaksIsOneTraceLineAndKeepsItsLinesInThe
     EXPECT_EQ(oEntry.m_strText.substr(0, oEntry.m_strText.find('\t')), "Interpreter script: first line second third");
     // A later error is traced only, also as one line.
     ASSERT_TRUE(Receive(0x101, "01"));
-    EXPECT_EQ(oTrace.CountTexts("Interpreter script: first line second third\t"), 2u);
+    EXPECT_TRUE(WaitUntil([&] { return oTrace.CountTexts("Interpreter script: first line second third\t") == 2; }));
     EXPECT_EQ(oTrace.CountTexts("Interpreter script: first line\r"), 0u);
 }
 
