@@ -11,6 +11,7 @@
 #include "ludtime.h"
 #include "ludtracesite.h"
 #include "messagelinesink.h"
+#include "onelinetext.h"
 #include "scripthandletable.h"
 #include "translation.h"
 #include "wirebytes.h"
@@ -587,8 +588,8 @@ bool CCANDevice::OpenDataFile()
         return true;
     }
     LUD_TRACE(m_oTrace, CLudTrace::WARNING,
-              "Datendatei " << m_strLogFileName << " kann nicht geoeffnet werden: " << m_strDataFileError
-                            << LUD_FILE_LINE);
+              OneLineText("Datendatei " + m_strLogFileName + " kann nicht geoeffnet werden: " + m_strDataFileError)
+                  << LUD_FILE_LINE);
     return false;
 }
 
@@ -596,7 +597,7 @@ void CCANDevice::OnDataFileFailed(const std::string& strName, const std::string&
 {
     m_bLog.store(false, std::memory_order_relaxed);
     LUD_TRACE(m_oTrace, CLudTrace::WARNING,
-              "Datendatei " << strName << " kann nicht geschrieben werden: " << strReason << LUD_FILE_LINE);
+              OneLineText("Datendatei " + strName + " kann nicht geschrieben werden: " + strReason) << LUD_FILE_LINE);
     const std::string strText = DataFileErrorText(Translate(WRITE_FAILED_TEXT), strName, strReason);
     std::lock_guard<std::mutex> oLock(m_oWindowMutex);
     if (m_poWindow != nullptr)

@@ -1,7 +1,8 @@
 // Ends a script call that runs too long, through the script binding's stop
 // hook, so that a script that never returns cannot hold the interpreter lock
 // (and with it every connection's receiving thread and the GUI thread's
-// sends) for ever.
+// sends) for ever. A script's top level, run when it is loaded, counts as a
+// call too (LoadLuaScript).
 //
 // Notes:
 // - The state's own count hook measures the time, on the script's thread:

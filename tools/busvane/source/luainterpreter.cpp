@@ -13,6 +13,7 @@ extern "C" {
 #include "luascriptpath.h"
 #include "ludnew.h"
 #include "ludtracesite.h"
+#include "onelinetext.h"
 #include "translate.h"
 
 namespace
@@ -129,10 +130,7 @@ void CLuaInterpreter::Interpret(const CCANFrame& oFrame)
     const int nResult = lua_cpcall(m_L, CallInterpret, &oCall);
     if (m_oTimeLimit.HasExpired())
     {
-        m_bTimedOut = true;
-        Report(std::string(Translate("The interpreter script did not return within 5 s. It is stopped until it "
-                                     "is reloaded:")) +
-               "\n" + GetScriptName());
+        ReportTimedOut();
     }
     else if (nResult != 0)
     {
@@ -144,7 +142,8 @@ void CLuaInterpreter::Interpret(const CCANFrame& oFrame)
 void CLuaInterpreter::Reload()
 {
     CLudLock oLock(LuaInterpretMutex());
-    if (m_L == nullptr || m_oStop.IsRequested())
+    // A load that ran out of time kept no state but waits for this reload.
+    if ((m_L == nullptr && !m_bTimedOut) || m_oStop.IsRequested())
     {
         return;
     }
@@ -180,14 +179,22 @@ lua_State* CLuaInterpreter::Load()
 {
     std::string strPath;
     std::string strError;
-    lua_State* L = LoadLuaScript(CLuaScriptPath::INTERPRETER_FOLDER, GetScriptName(), m_oStop, strPath, strError);
+    // The top level runs under the lock too, so it has the same limit as a call.
+    lua_State* L = LoadLuaScript(CLuaScriptPath::INTERPRETER_FOLDER, GetScriptName(), m_oStop, strPath, strError,
+                                 &m_oTimeLimit);
     if (L == nullptr)
     {
-        Report(strError);
+        if (m_oTimeLimit.HasExpired())
+        {
+            ReportTimedOut();
+        }
+        else
+        {
+            Report(strError);
+        }
         return nullptr;
     }
     RegisterInterpreterFunctions(L);
-    m_oTimeLimit.Attach(L);
     LUD_TRACE(m_oTrace, CLudTrace::DEBUG, "Interpreter script " << strPath << " loaded" << LUD_FILE_LINE);
     return L;
 }
@@ -202,6 +209,14 @@ void CLuaInterpreter::CloseState()
     }
 }
 
+void CLuaInterpreter::ReportTimedOut()
+{
+    m_bTimedOut = true;
+    Report(std::string(Translate("The interpreter script did not return within 5 s. It is stopped until it "
+                                 "is reloaded:")) +
+           "\n" + GetScriptName());
+}
+
 void CLuaInterpreter::Report(const std::string& strText)
 {
     if (m_oStop.IsRequested())
@@ -210,10 +225,10 @@ void CLuaInterpreter::Report(const std::string& strText)
     }
     if (m_bErrorShown.load())
     {
-        LUD_TRACE(m_oTrace, CLudTrace::DEBUG, "Interpreter script: " << strText << LUD_FILE_LINE);
+        LUD_TRACE(m_oTrace, CLudTrace::DEBUG, "Interpreter script: " << OneLineText(strText) << LUD_FILE_LINE);
         return;
     }
-    LUD_TRACE(m_oTrace, CLudTrace::WARNING, "Interpreter script: " << strText << LUD_FILE_LINE);
+    LUD_TRACE(m_oTrace, CLudTrace::WARNING, "Interpreter script: " << OneLineText(strText) << LUD_FILE_LINE);
     m_bErrorShown.store(true);
     if (m_fnReport)
     {

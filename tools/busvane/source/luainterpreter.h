@@ -20,10 +20,14 @@
 //   end.
 // - A call of interpret that runs for CALL_TIME_LIMIT_MS is stopped the
 //   same way (CLuaCallTimeLimit), because while it runs it holds the lock
-//   that every connection's receiving thread and the GUI thread's sends
-//   wait for. Its error is shown like the others; the state is kept but no
-//   telegram reaches it until a reload, since the script would most likely
-//   hang again at the next one.
+//   that every connection's receiving thread, the GUI thread's sends and
+//   reloads and every connection's closing wait for. Its error is shown
+//   like the others; the state is kept but no telegram reaches it until a
+//   reload, since the script would most likely hang again at the next one.
+// - The script's top level, run at every load under the same lock, has the
+//   same limit and the same error. Such a load keeps no state, and no
+//   telegram loads the script again until a reload, which then loads it
+//   although there is no state.
 #pragma once
 
 #include <atomic>
@@ -77,8 +81,9 @@ public:
     // Any thread: loads the script when there is no state, then calls
     // interpret with the frame.
     void Interpret(const CCANFrame& oFrame);
-    // GUI thread: with a state, closes it and loads the script afresh (also
-    // after a call that ran out of time); without one, nothing happens.
+    // GUI thread: with a state, closes it and loads the script afresh; so
+    // also after a call or a load that ran out of time. Otherwise nothing
+    // happens.
     void Reload();
     // Any thread, without waiting: a running script ends soon, no later
     // telegram reaches it and no error is shown any more.
@@ -89,13 +94,16 @@ public:
     // Under the lock (tests).
     bool HasState() const;
     bool IsErrorShown() const { return m_bErrorShown.load(); }
-    // Under the lock (tests): a call ran out of time since the last load.
+    // Under the lock (tests): a call or the load ran out of time since the
+    // last reload.
     bool IsTimedOut() const;
 
 private:
     // Under the lock: a new state with the script loaded, run once and the
     // program's functions registered; null (the error reported) on failure.
     lua_State* Load();
+    // Under the lock: the script ran out of time and waits for a reload.
+    void ReportTimedOut();
     // Shows the text when no error was shown yet; later ones are only traced.
     void Report(const std::string& strText);
     // Under the lock.

@@ -7,6 +7,7 @@ extern "C" {
 #include <lualib.h>
 }
 
+#include "luacalltimelimit.h"
 #include "luaerrortext.h"
 #include "luascriptcontext.h"
 #include "luascriptpath.h"
@@ -41,8 +42,14 @@ void CLuaScriptStop::Forget()
 }
 
 lua_State* LoadLuaScript(const char* pszFolder, const std::string& strName, CLuaScriptStop& oStop,
-                         std::string& strPath, std::string& strError)
+                         std::string& strPath, std::string& strError, CLuaCallTimeLimit* poTimeLimit)
 {
+    if (poTimeLimit != nullptr)
+    {
+        // Counts as a call from here on, so that an earlier call's time-out
+        // is never taken for this load's.
+        poTimeLimit->BeginCall();
+    }
     if (!CLuaScriptPath::Resolve(pszFolder, strName, strPath, strError))
     {
         return nullptr;
@@ -55,6 +62,12 @@ lua_State* LoadLuaScript(const char* pszFolder, const std::string& strName, CLua
     }
     luaL_openlibs(L);
     oStop.Publish(L);
+    if (poTimeLimit != nullptr)
+    {
+        // After Publish: the limit's hook takes the stop hook's place and
+        // hands over to it once a stop is requested.
+        poTimeLimit->Attach(L);
+    }
     int nResult = luaL_loadfile(L, strPath.c_str());
     if (nResult == 0)
     {

@@ -7,6 +7,10 @@
 //   at once, so a stop that comes while the state is being made is not lost.
 // - The script's main chunk runs before the caller registers the program's
 //   functions, as it always has for both kinds of script.
+// - A caller that holds a lock others wait for while the main chunk runs
+//   gives a time limit: the main chunk is then stopped like a call that
+//   runs past it, so a script whose top level never returns cannot keep the
+//   lock for ever.
 #pragma once
 
 #include <atomic>
@@ -15,6 +19,7 @@
 #include <string>
 
 struct lua_State;
+class CLuaCallTimeLimit;
 class CLuaScriptContext;
 
 class CLuaScriptStop
@@ -39,6 +44,8 @@ private:
 // strName of pszFolder (below the program's directory, CLuaScriptPath) has
 // been loaded and run. Null on failure: strError holds why (the path's
 // refusal or Lua's text) and the state, if one was made, is closed. strPath
-// is the script's full path once the name is accepted.
+// is the script's full path once the name is accepted. A time limit, when
+// given, is attached to the new state and measures the main chunk; after a
+// failed load its HasExpired tells whether that chunk ran out of time.
 lua_State* LoadLuaScript(const char* pszFolder, const std::string& strName, CLuaScriptStop& oStop,
-                         std::string& strPath, std::string& strError);
+                         std::string& strPath, std::string& strError, CLuaCallTimeLimit* poTimeLimit = nullptr);

@@ -14,6 +14,7 @@ extern "C" {
 #include "luascriptloader.h"
 #include "luascriptpath.h"
 #include "ludtracesite.h"
+#include "onelinetext.h"
 #include "senddatawindowcanopen.h"
 
 CLuaSendThread::CLuaSendThread(CSendDataWindowCANOpen* poOwner, FXMessageChannel* poChannel)
@@ -54,7 +55,8 @@ lua_State* CLuaSendThread::LoadScript()
     {
         if (!strPath.empty())
         {
-            LUD_TRACE(m_oTrace, CLudTrace::WARNING, "Send script " << strPath << ": " << strError << LUD_FILE_LINE);
+            LUD_TRACE(m_oTrace, CLudTrace::WARNING,
+                      "Send script " << strPath << ": " << OneLineText(strError) << LUD_FILE_LINE);
         }
         if (!m_oStop.IsRequested())
         {

@@ -8,6 +8,7 @@
 
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -424,6 +425,30 @@ TEST_F(CANDeviceDataFile, FullDeviceSwitchesLoggingOffAndIsReportedOnce)
     StartLogging("127.0.46.1", FULL_DEVICE);
     Receive(3);
     ExpectOneReport(FULL_DEVICE, ENOSPC);
+}
+
+TEST_F(CANDeviceDataFile, ANameWithALineBreakKeepsItInTheBoxButNotInTheTraceEntry)
+{
+    CFileTestDir oDir;
+    StartCapturing("127.0.46.6");
+    // A file that cannot be opened: its directory is missing.
+    const std::string strMissing = oDir.Path("no\r\nsuch/data.dat");
+    EXPECT_FALSE(m_poDevice->SetWindowSettings(100, 1, true, true, true, strMissing, false, false));
+    EXPECT_EQ(m_poDevice->GetDataFileErrorText(),
+              "The data file cannot be opened:\n" + strMissing + "\n" + std::strerror(ENOENT));
+    const std::string strOpenTrace = "Datendatei " + oDir.Path("no such/data.dat") + " kann nicht geoeffnet werden: ";
+    EXPECT_EQ(m_oTrace.WaitForText(strOpenTrace + std::strerror(ENOENT) + "\t").m_nLevel, CLudTrace::WARNING);
+
+    // A file that opens but takes no byte: a full device under a name with a line break.
+    const std::string strFull = oDir.Path("full\ndevice");
+    ASSERT_EQ(symlink(FULL_DEVICE, strFull.c_str()), 0);
+    ASSERT_TRUE(m_poDevice->SetWindowSettings(100, 1, true, true, true, strFull, false, false));
+    Receive(1);
+    ASSERT_TRUE(WaitUntil([&] { return !m_oSink.DataFileErrors().empty(); }));
+    EXPECT_EQ(m_oSink.DataFileErrors()[0], "The data file cannot be written; logging is switched off:\n" + strFull +
+                                               "\n" + std::strerror(ENOSPC));
+    const std::string strWriteTrace = "Datendatei " + oDir.Path("full device") + " kann nicht geschrieben werden: ";
+    EXPECT_EQ(m_oTrace.WaitForText(strWriteTrace + std::strerror(ENOSPC) + "\t").m_nLevel, CLudTrace::WARNING);
 }
 
 TEST_F(CANDeviceDataFile, FileSizeLimitEndsLoggingNotTheProgram)

@@ -3,9 +3,11 @@
 // lines, title, views, suspend, resume and clear, the properties dialog of an
 // open connection, every error box of the dialog, the device information
 // box, the script error box, an interpreter script's lines, error box and
-// reload, closing windows while traffic flows, the title's rate when the
-// telegrams stop or show no line, and a failing data file in one box.
+// reload, a script whose top level never returns, closing windows while
+// traffic flows, the title's rate when the telegrams stop or show no line,
+// and a failing data file in one box.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -20,6 +22,7 @@
 #include "corvexsim.h"
 #include "corvexsimcan.h"
 #include "file_test_dir.h"
+#include "interpreterrescue.h"
 #include "linecolors.h"
 #include "connectionfixture.h"
 #include "ludcolorlist.h"
@@ -526,6 +529,52 @@ TEST_F(ConnectionTest, ClosingAWindowEndsItsInterpreterScriptThatNeverReturns)
     // Only the connection dialog was shown: a stopped script reports nothing.
     TestApplication()->runWhileEvents();
     EXPECT_EQ(oModals.m_vSeen.size(), 1u);
+    CLuaScriptPath::SetBaseDirectory("");
+}
+
+TEST_F(ConnectionTest, ScriptWhoseTopLevelNeverReturnsShowsOneBoxWhileClosingAnotherWindowAndQuittingWork)
+{
+    CFileTestDir oProgram;
+    CLuaScriptPath::SetBaseDirectory(oProgram.Path() + "/");
+    const std::string strMarker = oProgram.Path("looping");
+    CFileTestDir::Write(oProgram.Path("lua/interpret/idle.lua"), "function interpret() end\n");
+    CFileTestDir::Write(oProgram.Path("lua/interpret/endless.lua"),
+                        "io.open([[" + strMarker + "]], 'w'):close()\nwhile true do end\n");
+    StartGateway("127.0.18.32");
+    CMessageWindowBase* poIdle = NewConnection();
+    ASSERT_NE(poIdle, nullptr);
+    poIdle->GetDevice()->SetLuaSettings(true, "idle.lua", false, "");
+    CMessageWindowBase* poEndless = NewConnection();
+    ASSERT_NE(poEndless, nullptr);
+    CCANDevice* poDevice = poEndless->GetDevice();
+    poDevice->SetLuaSettings(true, "endless.lua", false, "");
+    const size_t nSeen = oModals.m_vSeen.size();
+    // A telegram for the endless one only: its receiving thread loads the
+    // script and holds the interpreter lock.
+    const std::string strPayload = DataPayload(0x101, Bytes("01"));
+    oSim.SendIndication(oSim.GetConnections().at(1).m_nId, 0x203, strPayload.data(), strPayload.size());
+    ASSERT_TRUE(PumpUntil([&] { return access(strMarker.c_str(), F_OK) == 0; }));
+
+    // Closing the other window.
+    EXPECT_TRUE(ReturnsUnrescued(*poDevice, [&] { Send(poIdle, SEL_COMMAND, FXMDIChild::ID_MDI_CLOSE); }));
+    EXPECT_EQ(poFrame->GetMDIClient()->getFirst(), poEndless);
+    EXPECT_EQ(poFrame->GetMDIClient()->getLast(), poEndless);
+
+    // The box shows once; the connection goes on without the script.
+    ASSERT_TRUE(PumpUntil([&] { return oModals.m_vSeen.size() > nSeen; }));
+    EXPECT_EQ(oModals.m_vSeen[nSeen].strTitle, "Lua error");
+    EXPECT_TRUE(oModals.m_vSeen[nSeen].Shows("did not return within 5 s")) << oModals.m_vSeen[nSeen].vTexts.at(0);
+    const uint8_t aData[8] = {0x42};
+    EXPECT_EQ(poDevice->SendTelegram(0x300, aData, 1, 0), 0);
+    SendFrame(0x102, "02");
+    ASSERT_TRUE(PumpUntil([&] { return poDevice->GetReceivedCount() == 2; }));
+    TestApplication()->runWhileEvents();
+    EXPECT_EQ(oModals.m_vSeen.size(), nSeen + 1);
+
+    // Quitting.
+    delete poFrame;
+    poFrame = nullptr;
+    EXPECT_TRUE(oSim.WaitForConnectionCount(0, TEST_WAIT_MS));
     CLuaScriptPath::SetBaseDirectory("");
 }
 

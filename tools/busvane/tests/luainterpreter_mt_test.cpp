@@ -5,25 +5,26 @@
 // per connection and the retry after a failed load, reloads from the
 // program's directory only, refused script names, CANopen lines and the
 // data file while the interpreter is on, the two functions' argument
-// checks, handles of connections that are gone, and a script that never
-// returns stopped when its connection goes or when it has run too long.
+// checks, handles of connections that are gone, a script that never
+// returns stopped when its connection goes or when it has run too long (in
+// interpret or in its top level), and error texts traced as one line.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdio>
 #include <ctime>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "candevice.h"
+#include "capturetraceserver.h"
 #include "corvexsim.h"
 #include "corvexsimcan.h"
 #include "corvexsimfault.h"
 #include "file_test_dir.h"
 #include "hexbytes.h"
+#include "interpreterrescue.h"
 #include "linecolors.h"
 #include "luascriptoutput.h"
 #include "luascriptpath.h"
@@ -153,6 +154,15 @@ bool Contains(const std::string& s, const std::string& strPart)
 {
     return s.find(strPart) != std::string::npos;
 }
+
+bool FileExists(const std::string& strPath)
+{
+    return access(strPath.c_str(), F_OK) == 0;
+}
+
+// The time-out's text in the window's box, whose last line is the script's name.
+const char* const TIMED_OUT_TEXT =
+    "The interpreter script did not return within 5 s. It is stopped until it is reloaded:\n";
 
 long PreciseSeconds()
 {
@@ -613,22 +623,10 @@ TEST_F(Interpreter, AnInterpretThatNeverReturnsIsStoppedSoThatASendGetsThrough)
         // The receiving thread is in the loop and holds the interpreter lock.
         ASSERT_TRUE(oWindow.WaitForCount(1));
 
-        // A send as the send dialogs make it on the GUI thread. Should it never
-        // return, the rescue stops the script so that the test can end.
-        std::atomic<bool> bReturned{false};
-        std::atomic<bool> bRescued{false};
-        std::thread oRescue([&] {
-            if (!WaitUntil([&] { return bReturned.load(); }))
-            {
-                bRescued = true;
-                poConnection->StopInterpreter();
-            }
-        });
+        // A send as the send dialogs make it on the GUI thread.
         const uint8_t aData[8] = {0x42};
-        const int32_t nResult = poConnection->SendTelegram(0x300, aData, 1, 0);
-        bReturned = true;
-        oRescue.join();
-        EXPECT_FALSE(bRescued);
+        int32_t nResult = -1;
+        EXPECT_TRUE(ReturnsUnrescued(*poConnection, [&] { nResult = poConnection->SendTelegram(0x300, aData, 1, 0); }));
         EXPECT_EQ(nResult, 0);
         const std::vector<std::string> oErrors = oWindow.Errors();
         ASSERT_EQ(oErrors.size(), 1u);
@@ -653,6 +651,109 @@ TEST_F(Interpreter, AnInterpretThatNeverReturnsIsStoppedSoThatASendGetsThrough)
         EXPECT_EQ(oWindow.Lines().back().m_strText, "back 258");
         EXPECT_EQ(oWindow.Errors().size(), 1u);
     }
+}
+
+TEST_F(Interpreter, TopLevelCodeThatNeverReturnsAtTheFirstTelegramIsStoppedAndTheProgramGoesOn)
+{
+    CTraceCapture oTrace;
+    ASSERT_EQ(oSim.Start("127.0.18.41", 0), 0);
+    Script("idle.lua", "function interpret() end\n");
+    CRecordingSink oOtherWindow;
+    std::unique_ptr<CCANDevice> poOther = Connect("idle.lua", &oOtherWindow);
+    // The top level tells that it runs, then loops.
+    const std::string strMarker = oProgram.Path("looping");
+    Script("hang.lua", "io.open([[" + strMarker + "]], 'w'):close()\nwhile true do end\n"
+                       "function interpret(h, id) LS_AddMessageToQueue(h, 'never ' .. id) end\n");
+    poDevice = Connect("hang.lua", &oSink);
+    const uint32_t nConnection = oSim.GetConnections().at(1).m_nId;
+    CCorvexSimCANFrame oFrame;
+    oFrame.m_nIdentifier = 0x100;
+    oCAN.PutOnBus(oFrame, nConnection);
+    // The receiving thread loads the script and holds the interpreter lock.
+    ASSERT_TRUE(WaitUntil([&] { return FileExists(strMarker); }));
+
+    // Closing another interpreter connection and a send as the GUI thread
+    // makes them both return.
+    EXPECT_TRUE(ReturnsUnrescued(*poDevice, [&] { poOther.reset(); }));
+    const uint8_t aData[8] = {0x42};
+    int32_t nResult = -1;
+    EXPECT_TRUE(ReturnsUnrescued(*poDevice, [&] { nResult = poDevice->SendTelegram(0x300, aData, 1, 0); }));
+    EXPECT_EQ(nResult, 0);
+    ASSERT_TRUE(WaitUntil([&] { return poDevice->GetReceivedCount() == 1; }));
+    const std::vector<std::string> oErrors = oSink.Errors();
+    ASSERT_EQ(oErrors.size(), 1u);
+    EXPECT_EQ(oErrors[0], std::string(TIMED_OUT_TEXT) + "hang.lua");
+    EXPECT_TRUE(poDevice->GetInterpreter().IsTimedOut());
+    EXPECT_FALSE(poDevice->GetInterpreter().HasState());
+    // The box keeps its line break; its trace entry is one line.
+    const CCaptureTraceServer::SLine oEntry = oTrace.WaitForText("Interpreter script: The interpreter script did not");
+    EXPECT_EQ(oEntry.m_nLevel, CLudTrace::WARNING);
+    EXPECT_TRUE(Contains(oEntry.m_strText, "It is stopped until it is reloaded: hang.lua\t")) << oEntry.m_strText;
+    EXPECT_EQ(oEntry.m_strText.find('\n'), std::string::npos) << oEntry.m_strText;
+
+    // The connection goes on without the script: a telegram does not load it again.
+    ASSERT_EQ(std::remove(strMarker.c_str()), 0);
+    ASSERT_TRUE(Receive(*poDevice, 0x101, "01", 0, nConnection));
+    ASSERT_EQ(poDevice->SendTelegram(0x301, aData, 1, 0), 0);
+    EXPECT_TRUE(oCAN.WaitForWrittenCount(2, TEST_WAIT_MS));
+    EXPECT_FALSE(FileExists(strMarker));
+    EXPECT_FALSE(poDevice->GetInterpreter().HasState());
+    EXPECT_EQ(oSink.Count(), 0u);
+
+    // A reload loads the mended script; nothing more is reported.
+    Script("hang.lua", "function interpret(h, id) LS_AddMessageToQueue(h, 'back ' .. id) end\n");
+    poDevice->ReloadInterpreter();
+    EXPECT_FALSE(poDevice->GetInterpreter().IsTimedOut());
+    ASSERT_TRUE(Receive(*poDevice, 0x102, "01", 0, nConnection));
+    EXPECT_EQ(Texts(), std::vector<std::string>{"back 258"});
+    EXPECT_EQ(oSink.Errors().size(), 1u);
+}
+
+TEST_F(Interpreter, TopLevelCodeThatNeverReturnsAtAReloadIsStoppedThoughItCatchesEveryError)
+{
+    Script("hang.lua", "function interpret(h, id) LS_AddMessageToQueue(h, 'first ' .. id) end\n");
+    Start("127.0.18.42", "hang.lua");
+    ASSERT_TRUE(Receive(0x100, "01"));
+    Script("hang.lua", "while true do pcall(function() while true do end end) end\n"
+                       "function interpret(h, id) LS_AddMessageToQueue(h, 'never ' .. id) end\n");
+    // The reload, as the window's command makes it on the GUI thread.
+    EXPECT_TRUE(ReturnsUnrescued(*poDevice, [&] { poDevice->ReloadInterpreter(); }));
+    const std::vector<std::string> oErrors = oSink.Errors();
+    ASSERT_EQ(oErrors.size(), 1u);
+    EXPECT_EQ(oErrors[0], std::string(TIMED_OUT_TEXT) + "hang.lua");
+    EXPECT_TRUE(poDevice->GetInterpreter().IsTimedOut());
+    EXPECT_FALSE(poDevice->GetInterpreter().HasState());
+
+    // Telegrams both ways go on without the script and do not load it again.
+    ASSERT_TRUE(Receive(0x101, "01"));
+    const uint8_t aData[8] = {0x42};
+    ASSERT_EQ(poDevice->SendTelegram(0x300, aData, 1, 0), 0);
+    EXPECT_TRUE(oCAN.WaitForWrittenCount(1, TEST_WAIT_MS));
+    EXPECT_TRUE(poDevice->GetInterpreter().IsTimedOut());
+    EXPECT_EQ(Texts(), std::vector<std::string>{"first 256"});
+
+    // The next reload tries again.
+    Script("hang.lua", "function interpret(h, id) LS_AddMessageToQueue(h, 'back ' .. id) end\n");
+    poDevice->ReloadInterpreter();
+    ASSERT_TRUE(Receive(0x102, "01"));
+    EXPECT_EQ(Texts(), (std::vector<std::string>{"first 256", "back 258"}));
+    EXPECT_EQ(oSink.Errors().size(), 1u);
+}
+
+TEST_F(Interpreter, AnErrorTextWithLineBreaksIsOneTraceLineAndKeepsItsLinesInTheBox)
+{
+    CTraceCapture oTrace;
+    Script("lines.lua", "function interpret() error('first line\\r\\nsecond\\nthird', 0) end\n");
+    Start("127.0.18.43", "lines.lua");
+    ASSERT_TRUE(Receive(0x100, "01"));
+    ASSERT_EQ(oSink.Errors(), std::vector<std::string>{"first line\r\nsecond\nthird"});
+    const CCaptureTraceServer::SLine oEntry = oTrace.WaitForText("Interpreter script: first line");
+    EXPECT_EQ(oEntry.m_nLevel, CLudTrace::WARNING);
+    EXPECT_EQ(oEntry.m_strText.substr(0, oEntry.m_strText.find('\t')), "Interpreter script: first line second third");
+    // A later error is traced only, also as one line.
+    ASSERT_TRUE(Receive(0x101, "01"));
+    EXPECT_TRUE(WaitUntil([&] { return oTrace.CountTexts("Interpreter script: first line second third\t") == 2; }));
+    EXPECT_EQ(oTrace.CountTexts("Interpreter script: first line\r"), 0u);
 }
 
 TEST_F(Interpreter, ExampleScriptsBesideTheProgramWorkAgainstTheStandInGateway)

@@ -1,8 +1,9 @@
 // Send scripts of the CANopen send dialog with the real Lua interpreter
 // against the stand-in gateway over loopback: sending through the
 // connection's handle, the state kept between runs, load errors in the
-// window's "Lua error" box, refused script names, scripts that never end
-// stopped by closing the dialog, and the example scripts beside the program.
+// window's "Lua error" box (traced as one line), refused script names,
+// scripts that never end stopped by closing the dialog, and the example
+// scripts beside the program.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "capturetraceserver.h"
 #include "hexbytes.h"
 #include "luascriptpath.h"
 #include "senddatawindowcanopen.h"
@@ -283,6 +285,18 @@ TEST_F(LuaSendTest, LoadErrorsAreShownAndTheNextPressLoadsAgain)
         TestApplication()->runWhileEvents();
         oErrors.Clear();
     }
+}
+
+TEST_F(LuaSendTest, ALoadErrorKeepsItsLineBreaksInTheBoxButNotInTheTraceEntry)
+{
+    CTraceCapture oTrace;
+    Script("lines.lua", "error('first\\nsecond\\r\\nthird', 0)\n");
+    Dialog();
+    PressStart();
+    ASSERT_TRUE(PumpUntil([&] { return !oErrors.Errors().empty(); }));
+    EXPECT_EQ(oErrors.Errors()[0], "first\nsecond\r\nthird");
+    const std::string strEntry = "Send script " + oProgram.Path() + "/lua/send/lines.lua: first second third\t";
+    EXPECT_EQ(oTrace.WaitForText(strEntry).m_nLevel, CLudTrace::WARNING);
 }
 
 TEST_F(LuaSendTest, ErrorsInsideRunsendAndAMissingRunsendShowNothing)
