@@ -1,6 +1,8 @@
 // Application frame.
 #include "ludapplication.h"
 
+#include <signal.h>
+
 #include <atomic>
 
 #include "ludfiletraceserver.h"
@@ -14,6 +16,17 @@
 namespace
 {
 std::atomic<CLudBaseApplication*> g_poApplication{nullptr};
+
+// A write past the file-size limit (ulimit -f) would end the whole process
+// with SIGXFSZ. Ignored, such a write fails with EFBIG, which every writer
+// handles: the trace file reports it once, a data file switches logging off.
+// It is set before the trace server starts, whose writer may write at any
+// time from then on, and it stays for the process's life: the last trace
+// lines are written after the signal handlers have been removed.
+void IgnoreFileSizeSignal()
+{
+    signal(SIGXFSZ, SIG_IGN);
+}
 }
 
 CLudBaseApplication* GetApplication()
@@ -25,6 +38,7 @@ CLudBaseApplication::CLudBaseApplication(const char*, const char* pszName, const
     : m_oVersionInfo(pszName, 0, 0, 0),
       m_strLogExtension(pszLogExtension != nullptr ? pszLogExtension : ".log")
 {
+    IgnoreFileSizeSignal();
     StartTraceServer();
     SetStartTime(CLudLocalTime::Now());
     CLudBaseApplication* poNone = nullptr;

@@ -1,6 +1,8 @@
 // Application frame: every program of the library has one application
 // object that names it, starts the trace server, reads the command line and
-// its options, traces start and end, and ends the process on signals.
+// its options, traces start and end, and ends the process on signals. From
+// its construction on, a write past the file-size limit fails (EFBIG)
+// instead of ending the process (SIGXFSZ is ignored).
 #pragma once
 
 #include <mutex>

@@ -358,3 +358,23 @@ bool FileExists(const char* pszPath)
 {
     return pszPath != nullptr && access(pszPath, F_OK) == 0;
 }
+
+bool FileEndsWithoutLineBreak(const char* pszPath)
+{
+    struct stat oInfo;
+    if (pszPath == nullptr || stat(pszPath, &oInfo) != 0 || !S_ISREG(oInfo.st_mode) || oInfo.st_size == 0)
+    {
+        return false;
+    }
+    // Not blocking, should the name have become a pipe since.
+    const int hFile = open(pszPath, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (hFile < 0)
+    {
+        return false;
+    }
+    char cLast = '\n';
+    const bool bTorn = fstat(hFile, &oInfo) == 0 && S_ISREG(oInfo.st_mode) && oInfo.st_size > 0 &&
+                       pread(hFile, &cLast, 1, oInfo.st_size - 1) == 1 && cLast != '\n';
+    close(hFile);
+    return bTorn;
+}

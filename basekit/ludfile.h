@@ -98,3 +98,8 @@ bool RenameFile(const char* pszOldName, const char* pszNewName);
 // Deletes a file (not a directory).
 bool RemoveFile(const char* pszName);
 bool FileExists(const char* pszPath);
+// True when the path names a regular file that is not empty and whose last
+// byte is not a line break: its last line was torn off (a full disk, a size
+// limit, a crash), and a line appended now would be glued to it. False when
+// the file cannot be read.
+bool FileEndsWithoutLineBreak(const char* pszPath);

@@ -1,10 +1,13 @@
 // Daily trace files.
 //
 // Notes: the file follows the date of each entry, not the time it is written;
-// a failed open loses the line and the next line tries again. The first
-// failure is reported once on standard error (a trace file that cannot be
-// written would otherwise lose everything without a word); the report cannot
-// go through the trace itself. Only the writer thread calls Write, so the
+// a failed open or write loses the line and the next line tries again (a
+// failed write closes the file, so the next line opens it anew). The first
+// failure to open and the first failure to write are each reported once on
+// standard error (a trace file that cannot be written would otherwise lose
+// everything without a word); the report cannot go through the trace itself.
+// A file whose last line was torn off (a full disk, a size limit) gets a line
+// break before the first new line. Only the writer thread calls Write, so the
 // file needs no lock.
 #include "ludfiletraceserver.h"
 
@@ -13,6 +16,8 @@
 #include <cstring>
 #include <iomanip>
 #include <sstream>
+
+#include "ludfile.h"
 
 namespace
 {
@@ -69,31 +74,39 @@ bool CLudFileTraceServer::Write(const CLudTraceMessage& oEntry, const char* pszS
     {
         m_oFile.clear();
         const std::string strFileName = GetFileName(m_oDay);
+        const bool bTorn = FileEndsWithoutLineBreak(strFileName.c_str());
         errno = 0;
         m_oFile.open(strFileName, std::ios::out | std::ios::app);
         if (!m_oFile.is_open())
         {
-            ReportOpenFailure(strFileName, errno);
+            ReportFailure(m_bOpenFailureReported, "opened", strFileName, errno);
             return true;
         }
+        if (bTorn)
+        {
+            m_oFile << '\n';
+        }
     }
+    errno = 0;
     m_oFile << oEntry.Format(pszSource != nullptr ? pszSource : "Unknown ", '\t') << '\n';
     m_oFile.flush();
     if (m_oFile.fail())
     {
+        ReportFailure(m_bWriteFailureReported, "written", GetFileName(m_oDay), errno);
         m_oFile.close();  // reopened by the next line
     }
     return true;
 }
 
-void CLudFileTraceServer::ReportOpenFailure(const std::string& strFileName, int nError)
+void CLudFileTraceServer::ReportFailure(bool& bReported, const char* pszWhat, const std::string& strFileName,
+                                        int nError)
 {
-    if (m_bOpenFailureReported)
+    if (bReported)
     {
         return;
     }
-    m_bOpenFailureReported = true;
-    std::fprintf(stderr, "Trace file %s cannot be opened: %s; trace lines are lost until it can be.\n",
-                 strFileName.c_str(), nError != 0 ? std::strerror(nError) : "unknown error");
+    bReported = true;
+    std::fprintf(stderr, "Trace file %s cannot be %s: %s; trace lines are lost until it can be.\n",
+                 strFileName.c_str(), pszWhat, nError != 0 ? std::strerror(nError) : "unknown error");
     std::fflush(stderr);
 }

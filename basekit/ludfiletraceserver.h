@@ -24,12 +24,14 @@ public:
     std::string GetFileName(const CLudTime& oDay) const;
 
 private:
-    // Once per server: the file name and the system's reason on standard error.
-    void ReportOpenFailure(const std::string& strFileName, int nError);
+    // Once per server and kind (pszWhat: "opened" or "written"): the file
+    // name and the system's reason on standard error.
+    static void ReportFailure(bool& bReported, const char* pszWhat, const std::string& strFileName, int nError);
 
     CLudLocalTime m_oDay;
     std::string m_strDirectory;
     std::string m_strExtension;
     std::ofstream m_oFile;
     bool m_bOpenFailureReported = false;
+    bool m_bWriteFailureReported = false;
 };

@@ -473,3 +473,32 @@ TEST_F(FileTest, ExistsForFilesAndDirectories)
     }
     EXPECT_FALSE(FileExists(nullptr));
 }
+
+TEST_F(FileTest, EndsWithoutLineBreakOnlyForAFileWithATornLastLine)
+{
+    struct Case
+    {
+        const char* pszName;
+        const char* pszContent;  // null: not written
+        bool bTorn;
+    };
+    const Case kCases[] = {
+        {"torn", "14", true},
+        {"torn after lines", "a\nb\n14", true},
+        {"ended", "a\n", false},
+        {"empty", "", false},
+        {"missing", nullptr, false},
+    };
+    for (const Case& c : kCases)
+    {
+        if (c.pszContent != nullptr)
+        {
+            m_oDir.WriteFile(c.pszName, c.pszContent);
+        }
+        EXPECT_EQ(FileEndsWithoutLineBreak(Path(c.pszName).c_str()), c.bTorn) << c.pszName;
+    }
+    m_oDir.MakeDirectory("dir");
+    EXPECT_FALSE(FileEndsWithoutLineBreak(Path("dir").c_str()));
+    EXPECT_FALSE(FileEndsWithoutLineBreak("/dev/full"));
+    EXPECT_FALSE(FileEndsWithoutLineBreak(nullptr));
+}

@@ -73,15 +73,32 @@ TEST_F(CTraceFiles, EntriesGoToTheFileOfTheirOwnDay)
     EXPECT_EQ(Read("Trace20270101.log"), "01.01.2027 00:00:00.000\tERROR\ta/B\tnew year\n");
 }
 
-TEST_F(CTraceFiles, ExistingFileIsAppendedTo)
+TEST_F(CTraceFiles, ExistingFileIsAppendedToOnALineOfItsOwn)
 {
+    struct Case
     {
-        std::ofstream oOut(m_strDir + "Trace20260301.log");
-        oOut << "earlier line\n";
+        const char* pszBefore;
+        const char* pszAfter;
+    };
+    // A last line torn off (a full disk, a size limit) is ended first; the
+    // second line finds the file ended.
+    const std::string strLines = "01.03.2026 08:00:00.000\tWARNING\tn/C\tlater\n"
+                                 "01.03.2026 08:00:00.001\tWARNING\tn/C\tand later\n";
+    const Case kCases[] = {
+        {"earlier line\n", "earlier line\n"},
+        {"earlier line\n01.03.2026 07:5", "earlier line\n01.03.2026 07:5\n"},
+    };
+    for (const Case& c : kCases)
+    {
+        {
+            std::ofstream oOut(m_strDir + "Trace20260301.log");
+            oOut << c.pszBefore;
+        }
+        CLudFileTraceServer oServer(m_strDir.c_str(), ".log", Fast());
+        oServer.Write(Entry(1, 3, 2026, 8, 0, 0, 0, 0x02, "later"), "n/C");
+        oServer.Write(Entry(1, 3, 2026, 8, 0, 0, 1, 0x02, "and later"), "n/C");
+        EXPECT_EQ(Read("Trace20260301.log"), c.pszAfter + strLines) << c.pszBefore;
     }
-    CLudFileTraceServer oServer(m_strDir.c_str(), ".log", Fast());
-    oServer.Write(Entry(1, 3, 2026, 8, 0, 0, 0, 0x02, "later"), "n/C");
-    EXPECT_EQ(Read("Trace20260301.log"), "earlier line\n01.03.2026 08:00:00.000\tWARNING\tn/C\tlater\n");
 }
 
 TEST_F(CTraceFiles, FileThatCannotBeOpenedIsReportedOnceAndRetried)
@@ -100,6 +117,29 @@ TEST_F(CTraceFiles, FileThatCannotBeOpenedIsReportedOnceAndRetried)
     EXPECT_TRUE(oServer.Write(Entry(2, 3, 2026, 8, 0, 0, 2, 0x01, "kept"), "n/C"));
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(Read("later/Trace20260302.log"), "02.03.2026 08:00:00.002\tERROR\tn/C\tkept\n");
+}
+
+TEST_F(CTraceFiles, FileThatCannotBeWrittenIsReportedOnceAndRetried)
+{
+    // The day's file is a full device: it opens, and every write fails.
+    const std::string strFile = m_strDir + "Trace20260302.log";
+    ASSERT_EQ(symlink("/dev/full", strFile.c_str()), 0);
+    CLudFileTraceServer oServer(m_strDir.c_str(), ".log", Fast());
+    ::testing::internal::CaptureStderr();
+    for (int n = 0; n < 3; ++n)
+    {
+        EXPECT_TRUE(oServer.Write(Entry(2, 3, 2026, 8, 0, 0, n, 0x01, "lost"), "n/C"));
+    }
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "Trace file " + strFile + " cannot be written: " +
+                                                            std::strerror(ENOSPC) +
+                                                            "; trace lines are lost until it can be.\n");
+
+    // Room again: the next line opens the file anew and is written.
+    ASSERT_EQ(unlink(strFile.c_str()), 0);
+    ::testing::internal::CaptureStderr();
+    EXPECT_TRUE(oServer.Write(Entry(2, 3, 2026, 8, 0, 1, 0, 0x01, "kept"), "n/C"));
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(Read("Trace20260302.log"), "02.03.2026 08:00:01.000\tERROR\tn/C\tkept\n");
 }
 
 TEST_F(CTraceFiles, ChannelTracesReachTheFileOfTheirDayThroughTheWriter)

@@ -47,8 +47,10 @@ CCANFilterSettings::CCANFilterSettings(CCANDevice* poDevice, FXint nKind, FXComp
             m_apoFields[n]->setSelector(FXDataTarget::ID_VALUE);
         }
     }
-    LUD_NEW FXButton(poFrame, Translate("&Clear Filter"), nullptr, this, ID_CLEARFILTER,
-                     BUTTON_NORMAL | LAYOUT_LEFT, 0, 0, 0, 0, 20, 20, 2, 2);
+    // Both pages stand in one dialog, where every mnemonic acts whichever page
+    // is shown: each page's button has a letter of its own.
+    LUD_NEW FXButton(poFrame, bMask ? Translate("C&lear Filter") : Translate("Clear &Filter"), nullptr, this,
+                     ID_CLEARFILTER, BUTTON_NORMAL | LAYOUT_LEFT, 0, 0, 0, 0, 20, 20, 2, 2);
 
     if (m_poDevice->HasWindow())
     {

@@ -140,7 +140,7 @@ CCANGlobalSettings::CCANGlobalSettings(CCANDevice* poDevice, FXComposite* p, CCo
     if (bProperties)
     {
         FXHorizontalFrame* poButtons = LUD_NEW FXHorizontalFrame(poFrame, LAYOUT_FILL_X);
-        LUD_NEW FXButton(poButtons, Translate("&Apply"), nullptr, this, ID_APPLY, BUTTON_NORMAL, 0, 0, 0, 0, 20, 20, 2,
+        LUD_NEW FXButton(poButtons, Translate("A&pply"), nullptr, this, ID_APPLY, BUTTON_NORMAL, 0, 0, 0, 0, 20, 20, 2,
                          2);
         LUD_NEW FXButton(poButtons, Translate("&Retrieve"), nullptr, this, ID_RETRIEVE, BUTTON_NORMAL, 0, 0, 0, 0, 20,
                          20, 2, 2);

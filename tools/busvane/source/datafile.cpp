@@ -8,6 +8,8 @@
 #include <csignal>
 #include <cstring>
 
+#include "ludfile.h"
+
 namespace
 {
 std::string ReasonOf(int nError)
@@ -42,6 +44,11 @@ bool CDataFile::Open(const std::string& strName, std::string& strError)
         }
         strError = ReasonOf(nError);
         return false;
+    }
+    if (FileEndsWithoutLineBreak(strName.c_str()))
+    {
+        // Goes out with the first line; a write that fails is reported as any.
+        std::fputc('\n', pFile);
     }
     {
         std::lock_guard<std::mutex> oLock(m_oMutex);

@@ -14,6 +14,9 @@
 //   no line is written after it, and the failure handler is called once, on
 //   the thread that met it and outside the lock, with the file name and the
 //   system's reason.
+// - A file whose last line was torn off (a full disk, a size limit, a crash)
+//   gets a line break first, so the first new line is not glued to the
+//   fragment: "14" stays a line of its own.
 // - A file-size limit (ulimit -f) would end the whole process with SIGXFSZ
 //   at the write that passes it. Opening a data file ignores that signal, so
 //   the write fails with EFBIG and is handled like a full disk.
@@ -42,7 +45,8 @@ public:
     ~CDataFile();
 
     // Closes the open file, then opens strName for appending (created when
-    // missing). False with the system's reason in strError when it cannot.
+    // missing; a torn last line is ended first). False with the system's
+    // reason in strError when it cannot.
     bool Open(const std::string& strName, std::string& strError);
     // Any thread: the line and a line end; nothing when no file is open.
     void WriteLine(const char* pszLine, size_t nLength);

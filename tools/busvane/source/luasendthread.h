@@ -5,7 +5,7 @@
 //
 // Notes:
 // - The thread never touches a widget: it has the dialog enable and
-//   disable "&Start LUA Send" through the dialog's message channel, and
+//   disable "Start &LUA Send" through the dialog's message channel, and
 //   posts load errors to the connection's message window, which shows them
 //   in its "Lua error" box.
 // - RequestStop ends a running script: a count hook raises an error in the

@@ -148,7 +148,7 @@ CSendDataWindowCANOpen::CSendDataWindowCANOpen(FXWindow* poOwner, CCANDevice* po
     AddDataFields(poData, m_aoDataTargets, m_apoDataFields);
     if (poDevice->IsLuaSendOn())
     {
-        m_poLuaSendButton = LUD_NEW FXButton(poContent, Translate("&Start LUA Send"), nullptr, this, ID_LUASEND,
+        m_poLuaSendButton = LUD_NEW FXButton(poContent, Translate("Start &LUA Send"), nullptr, this, ID_LUASEND,
                                              BUTTON_NORMAL | LAYOUT_LEFT);
     }
 

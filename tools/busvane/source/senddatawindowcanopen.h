@@ -10,7 +10,7 @@
 //   start afresh at every opening.
 // - Which fields a message kind shows and enables is CCANopenSendRules'
 //   FieldsFor; hidden rows are hidden whole, so the grid stays aligned.
-// - "&Start LUA Send" (only while the connection's send script is on) runs
+// - "Start &LUA Send" (only while the connection's send script is on) runs
 //   the send script on a CLuaSendThread. The script's Lua state lives as
 //   long as the dialog; closing the dialog stops a running script first.
 #pragma once

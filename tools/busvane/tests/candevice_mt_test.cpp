@@ -19,6 +19,7 @@
 #include "corvexsim.h"
 #include "corvexsimcan.h"
 #include "file_test_dir.h"
+#include "filesizelimit.h"
 #include "hexbytes.h"
 #include "linecolors.h"
 #include "recordingsink.h"
@@ -400,24 +401,6 @@ off_t FileSize(const std::string& strFile)
     return stat(strFile.c_str(), &oInfo) == 0 ? oInfo.st_size : -1;
 }
 
-// The process's file-size limit (soft) for the scope; restored after.
-class CFileSizeLimit
-{
-public:
-    explicit CFileSizeLimit(rlim_t nBytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_oOld);
-        struct rlimit oLimit = m_oOld;
-        oLimit.rlim_cur = nBytes;
-        m_bSet = setrlimit(RLIMIT_FSIZE, &oLimit) == 0;
-    }
-    ~CFileSizeLimit() { setrlimit(RLIMIT_FSIZE, &m_oOld); }
-    bool IsSet() const { return m_bSet; }
-
-private:
-    struct rlimit m_oOld = {};
-    bool m_bSet = false;
-};
 }  // namespace
 
 TEST_F(CANDeviceDataFile, FullDeviceSwitchesLoggingOffAndIsReportedOnce)

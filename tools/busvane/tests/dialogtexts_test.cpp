@@ -1,18 +1,24 @@
 // The dialogs' texts in English and German on a real display: the labels
 // and list boxes built with a fixed width leave room for their whole text
-// (for a list box: for each of its items) in the toolkit's font, and the
-// buttons shown together differ in text and mnemonic.
+// (for a list box: for each of its items) in the toolkit's font, and every
+// dialog's mnemonics differ and its buttons shown together differ in text.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "connectwindow.h"
+#include "corvexinfobox.h"
+#include "digitaliocalibrationdialog.h"
+#include "digitalwindow.h"
 #include "fxlistboxex.h"
+#include "optionwindow.h"
 #include "panelfixture.h"
 #include "programmerinfo.h"
+#include "senddatawindow.h"
 #include "senddatawindowcanopen.h"
 #include "translation.h"
 
@@ -155,43 +161,174 @@ void CollectShownButtons(FXWindow* poWindow, std::vector<FXButton*>& vButtons)
     }
 }
 
-TEST_F(DialogTextTest, GermanGlobalPageOfAnOpenConnectionHasDistinctButtonsAndMnemonics)
+// The mnemonic of a label or any button: the toolkit keeps it to itself.
+struct CMnemonic : FXLabel
 {
-    oDevice.SetWindow(&oSink);
-    ASSERT_EQ(oTranslation.SetLanguage("de"), 0);
-    Show();
-    std::unique_ptr<CConnectWindow> poDialog(new CConnectWindow(poWindow, &oDevice));
-    poDialog->create();
-    poDialog->show();
-    // The global page; the switcher shows it (and hides the others) when it lays out.
-    poDialog->GetSwitcher()->setCurrent(3);
-    poDialog->GetSwitcher()->layout();
-    Refresh();
+    static FXHotKey Of(const FXLabel* poLabel) { return poLabel->*(&CMnemonic::hotkey); }
+    // The text as it was given, with the '&' before its mnemonic.
+    static std::string Text(const FXLabel* poLabel)
+    {
+        std::string strText = poLabel->getText().text();
+        const FXint nOffset = poLabel->*(&CMnemonic::hotoff);
+        if (nOffset >= 0 && static_cast<size_t>(nOffset) <= strText.size())
+        {
+            strText.insert(static_cast<size_t>(nOffset), 1, '&');
+        }
+        return strText;
+    }
+};
 
-    std::vector<FXButton*> vButtons;
-    CollectShownButtons(poDialog.get(), vButtons);
-    std::map<std::string, int> oTexts;
-    for (FXButton* poButton : vButtons)
+void CollectLabels(FXWindow* poWindow, std::vector<FXLabel*>& vLabels)
+{
+    for (FXWindow* p = poWindow->getFirst(); p != nullptr; p = p->getNext())
     {
-        // The label keeps its text without the '&' of the mnemonic.
-        const std::string strText = poButton->getText().text();
-        EXPECT_EQ(++oTexts[strText], 1) << "two buttons read \"" << strText << "\"";
+        if (FXLabel* poLabel = dynamic_cast<FXLabel*>(p))
+        {
+            vLabels.push_back(poLabel);
+        }
+        CollectLabels(p, vLabels);
     }
-    // Apply and Retrieve of the page, Accept and Close of the dialog: each
-    // mnemonic its own, and it reaches the button of that text.
-    std::map<FXHotKey, std::string> oHotKeys;
-    for (const char* pszButton : {"&Apply", "&Retrieve", "&Accept", "&Close"})
+}
+
+void CollectSwitchers(FXWindow* poWindow, std::vector<FXSwitcher*>& vSwitchers)
+{
+    for (FXWindow* p = poWindow->getFirst(); p != nullptr; p = p->getNext())
     {
-        const FXString strGerman = Translate(pszButton);
-        const FXHotKey nHotKey = parseHotKey(strGerman);
-        ASSERT_NE(nHotKey, 0u) << strGerman.text();
-        EXPECT_TRUE(oHotKeys.emplace(nHotKey, strGerman.text()).second)
-            << strGerman.text() << " and " << oHotKeys[nHotKey] << " share a mnemonic";
-        FXButton* poTarget = dynamic_cast<FXButton*>(poDialog->getAccelTable()->targetOfAccel(nHotKey));
-        ASSERT_NE(poTarget, nullptr) << strGerman.text();
-        EXPECT_EQ(std::string(poTarget->getText().text()), stripHotKey(strGerman).text());
-        EXPECT_EQ(oTexts[stripHotKey(strGerman).text()], 1) << strGerman.text();
+        if (FXSwitcher* poSwitcher = dynamic_cast<FXSwitcher*>(p))
+        {
+            vSwitchers.push_back(poSwitcher);
+        }
+        CollectSwitchers(p, vSwitchers);
     }
-    poDialog->hide();
+}
+
+// What keeps a user from reaching a widget of the dialog by keyboard, a line
+// each. Every mnemonic of a dialog stands in its one table of accelerators,
+// those of pages that are not shown too (they act while hidden), so they
+// must all differ, and each must reach the widget that shows it. The buttons
+// of each page, shown together with the dialog's own, differ in text.
+std::vector<std::string> KeyboardFaults(FXTopWindow* poDialog)
+{
+    std::vector<std::string> vFaults;
+    std::vector<FXLabel*> vLabels;
+    CollectLabels(poDialog, vLabels);
+    std::map<FXHotKey, std::string> oTaken;
+    for (FXLabel* poLabel : vLabels)
+    {
+        const FXHotKey nHotKey = CMnemonic::Of(poLabel);
+        if (nHotKey == 0)
+        {
+            continue;
+        }
+        const std::string strText = CMnemonic::Text(poLabel);
+        const auto oEntry = oTaken.emplace(nHotKey, strText);
+        if (!oEntry.second)
+        {
+            vFaults.push_back("\"" + strText + "\" and \"" + oEntry.first->second + "\" share a mnemonic");
+        }
+        else if (poDialog->getAccelTable()->targetOfAccel(nHotKey) != poLabel)
+        {
+            vFaults.push_back("the mnemonic of \"" + strText + "\" does not reach it");
+        }
+    }
+
+    std::vector<FXSwitcher*> vSwitchers;
+    CollectSwitchers(poDialog, vSwitchers);
+    if (vSwitchers.empty())
+    {
+        vSwitchers.push_back(nullptr);  // the dialog as it is: one page
+    }
+    for (FXSwitcher* poSwitcher : vSwitchers)
+    {
+        const FXint nPages = poSwitcher != nullptr ? poSwitcher->numChildren() : 1;
+        for (FXint nPage = 0; nPage < nPages; ++nPage)
+        {
+            if (poSwitcher != nullptr)
+            {
+                // The switcher shows the page (and hides the others) when it lays out.
+                poSwitcher->setCurrent(nPage);
+                poSwitcher->layout();
+            }
+            std::vector<FXButton*> vButtons;
+            CollectShownButtons(poDialog, vButtons);
+            std::map<std::string, int> oTexts;
+            for (FXButton* poButton : vButtons)
+            {
+                const std::string strText = poButton->getText().text();
+                if (++oTexts[strText] == 2)
+                {
+                    vFaults.push_back("page " + std::to_string(nPage) + ": two buttons read \"" + strText + "\"");
+                }
+            }
+        }
+    }
+    return vFaults;
+}
+
+TEST_F(DialogTextTest, EveryDialogHasDistinctMnemonicsInEnglishAndGerman)
+{
+    // With "admin" the panels show every widget they have.
+    App().m_bAdmin = true;
+    CDigitalIOCalibration::SChannel oChannel;
+    using FMake = std::function<FXTopWindow*()>;
+    const struct
+    {
+        const char* pszName;
+        FMake fnMake;
+    } kDialogs[] = {
+        {"connection dialog of a new connection",
+         [&]() -> FXTopWindow* {
+             oDevice.ClearWindow();
+             return new CConnectWindow(poWindow, &oDevice);
+         }},
+        // An open connection's global page adds Apply and Retrieve.
+        {"connection dialog of an open connection",
+         [&]() -> FXTopWindow* {
+             oDevice.SetWindow(&oSink);
+             return new CConnectWindow(poWindow, &oDevice);
+         }},
+        {"CAN send dialog", [&]() -> FXTopWindow* { return new CSendDataWindow(poWindow, &oDevice); }},
+        {"CANopen send dialog",
+         [&]() -> FXTopWindow* {
+             oDevice.SetLuaSettings(false, "", false, "");
+             return new CSendDataWindowCANOpen(poWindow, &oDevice);
+         }},
+        // A send script adds "Start LUA Send".
+        {"CANopen send dialog with a send script",
+         [&]() -> FXTopWindow* {
+             oDevice.SetLuaSettings(false, "", true, "send.lua");
+             return new CSendDataWindowCANOpen(poWindow, &oDevice);
+         }},
+        {"option dialog", [&]() -> FXTopWindow* { return new COptionWindow(poWindow); }},
+        {"info box", [&]() -> FXTopWindow* { return new CCorvexInfoBox(oDevice.GetClient(), poWindow); }},
+        {"digital IO dialog", [&]() -> FXTopWindow* { return new CDigitalWindow(poWindow); }},
+        {"calibration dialog",
+         [&]() -> FXTopWindow* { return new CDigitalIOCalibrationDialog(poWindow, 0, oChannel); }},
+    };
+    for (const char* pszLanguage : LANGUAGES)
+    {
+        ASSERT_EQ(oTranslation.SetLanguage(pszLanguage), 0);
+        Show();
+        for (const auto& oDialog : kDialogs)
+        {
+            std::unique_ptr<FXTopWindow> poDialog(oDialog.fnMake());
+            poDialog->create();
+            poDialog->show();
+            Refresh();
+            const std::vector<std::string> vFaults = KeyboardFaults(poDialog.get());
+            EXPECT_TRUE(vFaults.empty()) << pszLanguage << ", " << oDialog.pszName << ":\n"
+                                         << ::testing::PrintToString(vFaults);
+            poDialog->hide();
+        }
+
+        // The about box runs modally from the start.
+        std::vector<std::string> vAboutFaults{"not shown"};
+        oModals.Then([&](FXTopWindow* poModal) {
+            vAboutFaults = KeyboardFaults(poModal);
+            FXApp::instance()->stopModal(poModal, 0);
+        });
+        App().ShowAbout(poWindow);
+        EXPECT_TRUE(vAboutFaults.empty()) << pszLanguage << ", about box:\n" << ::testing::PrintToString(vAboutFaults);
+    }
 }
 }

@@ -6,12 +6,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "demoscratch.h"
+#include "filesizelimit.h"
+#include "ludlocaltime.h"
 
 namespace
 {
@@ -165,4 +170,27 @@ TEST_F(CDemoDirectory, AbortEndsWithExitCodeThree)
     const pid_t nPid = Spawn({"-abort"}, "out.txt");
     ASSERT_GT(nPid, 0);
     EXPECT_EQ(WaitExit(nPid), 3);
+}
+
+TEST_F(CDemoDirectory, TraceFileOverTheFileSizeLimitIsReportedOnceAndTheProgramRunsOn)
+{
+    // Today's trace file is already past the limit that the program starts under.
+    const CLudLocalTime oNow = CLudLocalTime::Now();
+    char szName[32];
+    std::snprintf(szName, sizeof(szName), "Trace%04d%02d%02d.log", oNow.GetYear(), oNow.GetMonth(), oNow.GetDay());
+    constexpr rlim_t LIMIT = 4096;
+    const std::string strEarlier(2 * LIMIT, 'x');
+    WriteFile(szName, strEarlier);
+    pid_t nPid = -1;
+    {
+        CFileSizeLimit oLimit(LIMIT);
+        ASSERT_TRUE(oLimit.IsSet());
+        nPid = Spawn({"-trace", "past the limit"}, "out.txt");
+    }
+    ASSERT_GT(nPid, 0);
+    EXPECT_EQ(WaitExit(nPid), 0);  // not -1000 - SIGXFSZ
+    EXPECT_EQ(ReadFile("out.txt"), "ludframedemo arguments: [" + m_strProgram + "]\n");
+    EXPECT_EQ(ReadFile("out.txt.err"), "Trace file " + m_strDir + szName + " cannot be written: " +
+                                           std::strerror(EFBIG) + "; trace lines are lost until it can be.\n");
+    EXPECT_EQ(ReadFile(szName), strEarlier);
 }
