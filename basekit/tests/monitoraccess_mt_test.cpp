@@ -398,8 +398,7 @@ TEST_F(CMonitorAccess, RefusedConnectionsLeaveNoLinesOfTheirOwnAndThePacedLineCo
     StartServer(8, oTimings);
     // One connection of the address waits for its login; it was traced as usual.
     auto poWaiting = Client(1);
-    ASSERT_TRUE(WaitUntil([&] { return Monitor().GetSlotState(0) == CLudServerContainer::SLOT_CONNECTED; }));
-    EXPECT_GE(CountLines("Connected to TCP/IP-Address="), 1u);
+    ASSERT_TRUE(WaitLines("Connected to TCP/IP-Address=", 1));
     TakeLines();
 
     // Every further connection of the address is refused: the first ones for
