@@ -21,8 +21,8 @@
 //   connections are kept apart from the failure table: each one is a live
 //   connection, so the slots bound them, and none may be pushed out.
 // - A connection refused while its address is shut out counts only in the
-//   WARNING lines' count, like a refused login it does not lengthen the
-//   lockout; neither kind of refusal writes a line of its own, so a client
+//   WARNING lines' count: like a refused login, it does not lengthen the
+//   lockout. Neither kind of refusal writes a line of its own, so a client
 //   that reconnects without pause cannot fill the trace files.
 // - Times are milliseconds of a steady clock passed in by the caller, so the
 //   rules can be tested without waiting.
