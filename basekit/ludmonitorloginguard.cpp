@@ -41,6 +41,12 @@ uint32_t CLudMonitorLoginGuard::LockoutFor(uint32_t nFailures) const
 CLudMonitorLoginGuard::SFailure CLudMonitorLoginGuard::OnFailure(const std::string& strAddress, uint64_t nNowMs)
 {
     std::lock_guard<std::mutex> oGuard(m_oMutex);
+    return CountFailure(strAddress, nNowMs, false);
+}
+
+CLudMonitorLoginGuard::SFailure CLudMonitorLoginGuard::CountFailure(const std::string& strAddress, uint64_t nNowMs,
+                                                                    bool bRefused)
+{
     auto it = m_oAddresses.find(strAddress);
     if (it == m_oAddresses.end())
     {
@@ -71,16 +77,55 @@ CLudMonitorLoginGuard::SFailure CLudMonitorLoginGuard::OnFailure(const std::stri
     {
         oAddress.m_nLockedUntilMs = nNowMs + oFailure.m_nLockoutMs;
     }
+    CountForReport(oAddress, nNowMs, bRefused, oFailure);
+    return oFailure;
+}
+
+void CLudMonitorLoginGuard::CountForReport(SAddress& oAddress, uint64_t nNowMs, bool bRefused, SFailure& oFailure)
+{
     ++oAddress.m_nSinceReport;
+    oAddress.m_nRefusedSinceReport += bRefused ? 1 : 0;
     if (!oAddress.m_bReported || nNowMs - oAddress.m_nLastReportMs >= m_oSettings.m_nReportIntervalMs)
     {
         oFailure.m_bReport = true;
         oFailure.m_nSinceReport = oAddress.m_nSinceReport;
+        oFailure.m_nRefusedSinceReport = oAddress.m_nRefusedSinceReport;
         oAddress.m_bReported = true;
         oAddress.m_nLastReportMs = nNowMs;
         oAddress.m_nSinceReport = 0;
+        oAddress.m_nRefusedSinceReport = 0;
     }
-    return oFailure;
+}
+
+CLudMonitorLoginGuard::SAdmission CLudMonitorLoginGuard::Admit(const std::string& strAddress, uint64_t nNowMs)
+{
+    std::lock_guard<std::mutex> oGuard(m_oMutex);
+    SAdmission oAdmission;
+    auto it = m_oAddresses.find(strAddress);
+    if (it != m_oAddresses.end() && nNowMs < it->second.m_nLockedUntilMs)
+    {
+        oAdmission.m_nResult = REFUSED_LOCKED_OUT;
+        CountForReport(it->second, nNowMs, true, oAdmission.m_oFailure);
+        return oAdmission;
+    }
+    if (!m_oWaiting.insert(strAddress).second)
+    {
+        oAdmission.m_nResult = REFUSED_WAITING;
+        oAdmission.m_oFailure = CountFailure(strAddress, nNowMs, true);
+    }
+    return oAdmission;
+}
+
+void CLudMonitorLoginGuard::EndWait(const std::string& strAddress)
+{
+    std::lock_guard<std::mutex> oGuard(m_oMutex);
+    m_oWaiting.erase(strAddress);
+}
+
+bool CLudMonitorLoginGuard::IsWaiting(const std::string& strAddress)
+{
+    std::lock_guard<std::mutex> oGuard(m_oMutex);
+    return m_oWaiting.count(strAddress) != 0;
 }
 
 void CLudMonitorLoginGuard::OnSuccess(const std::string& strAddress)

@@ -472,6 +472,11 @@ void CLudTCPIPBase::OnData(const char*, uint32_t)
 {
 }
 
+bool CLudTCPIPBase::AcceptClient(const std::string&, uint16_t)
+{
+    return true;
+}
+
 void CLudTCPIPBase::OnConnectionState(bool bConnected, int hSocket)
 {
     if (bConnected)

@@ -199,6 +199,10 @@ protected:
     virtual void OnData(const char* pData, uint32_t nLength);
     // Derived classes call the base first.
     virtual void OnConnectionState(bool bConnected, int hSocket);
+    // A passive TCP object asks this in its connect thread for each client it
+    // accepted, before it takes it: false closes the client's socket at once,
+    // without a report or a line, and the object goes on listening.
+    virtual bool AcceptClient(const std::string& strAddress, uint16_t nPort);
 
     CClassTrace m_oTrace;
 

@@ -409,7 +409,9 @@ void CLudTCPIPBase::CConnectThread::AcceptClients()
         {
             return;
         }
-        const int hClient = accept4(hServer, nullptr, nullptr, SOCK_CLOEXEC);
+        sockaddr_in oPeer{};
+        socklen_t nPeerLength = sizeof(oPeer);
+        const int hClient = accept4(hServer, reinterpret_cast<sockaddr*>(&oPeer), &nPeerLength, SOCK_CLOEXEC);
         if (hClient < 0)
         {
             const int nError = errno;
@@ -421,6 +423,13 @@ void CLudTCPIPBase::CConnectThread::AcceptClients()
                       "accept from server socket 0x" << std::hex << hServer << " failed. WSA-RC=0x" << nError);
             m_poOwner->OnConnectionState(false, hServer);
             return;
+        }
+        char szPeer[INET_ADDRSTRLEN] = {};
+        if (oPeer.sin_family == AF_INET && inet_ntop(AF_INET, &oPeer.sin_addr, szPeer, sizeof(szPeer)) != nullptr &&
+            !m_poOwner->AcceptClient(szPeer, ntohs(oPeer.sin_port)))
+        {
+            close(hClient);
+            continue;
         }
         const int nReceiveBuffer = ACCEPTED_RECEIVE_BUFFER;
         setsockopt(hClient, SOL_SOCKET, SO_RCVBUF, &nReceiveBuffer, sizeof(nReceiveBuffer));

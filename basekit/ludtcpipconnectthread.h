@@ -12,7 +12,9 @@
 // - A passive thread waits for a client without the process-wide accept lock
 //   and takes the lock only to accept (from a non-blocking server socket)
 //   and to report the connection: each client still belongs to exactly one
-//   object, and listening objects do not wait for each other.
+//   object, and listening objects do not wait for each other. A client that
+//   the owner refuses (AcceptClient) is closed there and then, and the thread
+//   goes on waiting: the object never was connected to it.
 #pragma once
 
 #include <netinet/in.h>

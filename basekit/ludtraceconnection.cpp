@@ -18,7 +18,29 @@ namespace
 {
 // Command, channel id, level and the text's length in front of a trace line.
 constexpr size_t LINE_FIELDS = 16;
+
+// The tail of a WARNING line that reports an address's failures: how many
+// since the last such line and, once it is shut out, for how long.
+std::string FailureSummary(const std::string& strAddress, const CLudMonitorLoginGuard::SFailure& oFailure)
+{
+    if (!oFailure.m_bReport)
+    {
+        return std::string();
+    }
+    std::string strSummary =
+        "; Fehlversuche von " + strAddress + " seit der letzten Meldung: " + std::to_string(oFailure.m_nSinceReport);
+    if (oFailure.m_nRefusedSinceReport != 0)
+    {
+        strSummary += " (davon " + std::to_string(oFailure.m_nRefusedSinceReport) + " abgewiesene Verbindungen)";
+    }
+    if (oFailure.m_nLockoutMs != 0)
+    {
+        strSummary += "; Verbindungen und Anmeldungen von " + strAddress + " werden " +
+                      std::to_string(oFailure.m_nLockoutMs) + " ms lang abgewiesen";
+    }
+    return strSummary;
 }
+}  // namespace
 
 CLudTraceConnection::CLudTraceConnection(CLudServerContainer* poContainer, int32_t nNumber, CLudTraceServer* poServer)
     : CLudTelegramConnection(poContainer, nNumber),
@@ -215,6 +237,7 @@ void CLudTraceConnection::CloseIfLoginOverdue()
 {
     std::string strPeer;
     uint16_t nPeerPort = 0;
+    CLudMonitorLoginGuard::SFailure oFailure;
     {
         // Under the send lock, which a client change takes too: only the client
         // whose wait is over is closed, never the next one of this connection.
@@ -229,12 +252,75 @@ void CLudTraceConnection::CloseIfLoginOverdue()
         {
             return;
         }
-        GetPeerAddress(strPeer, nPeerPort);
-        Disconnect(0);
+        // A failed login of the address: a client that comes back at once to
+        // hold a slot again shuts itself out like a guesser.
+        if (GetPeerAddress(strPeer, nPeerPort) == RESULT_OK && m_poLoginGuard != nullptr)
+        {
+            oFailure = m_poLoginGuard->OnFailure(strPeer, CLudMonitorLoginGuard::NowMs());
+        }
+        CloseClient();
     }
     LUD_TRACE(m_oOwnTrace, CLudTrace::WARNING,
               "Monitor-Client " << strPeer << ":" << nPeerPort << " hat sich nicht innerhalb von " << m_nLoginWaitMs
-                                << " ms angemeldet, die Verbindung wird beendet");
+                                << " ms angemeldet, die Verbindung wird beendet"
+                                << FailureSummary(strPeer, oFailure));
+}
+
+bool CLudTraceConnection::AcceptClient(const std::string& strAddress, uint16_t nPort)
+{
+    if (m_poLoginGuard == nullptr)
+    {
+        return true;
+    }
+    const CLudMonitorLoginGuard::SAdmission oAdmission =
+        m_poLoginGuard->Admit(strAddress, CLudMonitorLoginGuard::NowMs());
+    if (oAdmission.m_nResult == CLudMonitorLoginGuard::ADMITTED)
+    {
+        std::lock_guard<std::mutex> oGuard(m_oWaitMutex);
+        m_strWaitingAddress = strAddress;
+        return true;
+    }
+    // Only the paced line tells of it, with the count.
+    if (oAdmission.m_oFailure.m_bReport)
+    {
+        LUD_TRACE(m_oOwnTrace, CLudTrace::WARNING,
+                  "Monitor-Verbindung von "
+                      << strAddress << ":" << nPort << " abgewiesen: "
+                      << (oAdmission.m_nResult == CLudMonitorLoginGuard::REFUSED_LOCKED_OUT
+                              ? strAddress + " ist gesperrt"
+                              : "eine andere Verbindung von " + strAddress + " hat sich noch nicht angemeldet")
+                      << FailureSummary(strAddress, oAdmission.m_oFailure));
+    }
+    return false;
+}
+
+void CLudTraceConnection::EndWait()
+{
+    std::string strAddress;
+    {
+        std::lock_guard<std::mutex> oGuard(m_oWaitMutex);
+        strAddress.swap(m_strWaitingAddress);
+    }
+    if (!strAddress.empty() && m_poLoginGuard != nullptr)
+    {
+        m_poLoginGuard->EndWait(strAddress);
+    }
+}
+
+void CLudTraceConnection::CloseClient()
+{
+    // Given back before the client sees the close, so that it may come again at once.
+    EndWait();
+    Disconnect(0);
+}
+
+void CLudTraceConnection::OnConnectionState(bool bConnected, int hSocket)
+{
+    if (!bConnected)
+    {
+        EndWait();
+    }
+    CLudTelegramConnection::OnConnectionState(bConnected, hSocket);
 }
 
 void CLudTraceConnection::RefreshMonitorLevels(const std::vector<int32_t>& oChannelIds,
@@ -279,7 +365,7 @@ void CLudTraceConnection::OnData(const char* pData, uint32_t nLength)
                                                      ? ", Länge=" + std::to_string(m_oStream.GetBadLength())
                                                      : std::string())
                                              << "), die Verbindung zum Client wird beendet");
-    Disconnect(0);
+    CloseClient();
 }
 
 bool CLudTraceConnection::HandleFrame(const char* pFrame, size_t nLength)
@@ -400,7 +486,7 @@ void CLudTraceConnection::OnLogin(const std::string& strUser, const std::string&
         // Not checked and not answered: a guesser learns nothing while shut out.
         m_bLoggedIn.store(false);
         m_bMonitoring.store(false);
-        Disconnect(0);
+        CloseClient();
         return;
     }
     std::string strStoredUser;
@@ -421,6 +507,7 @@ void CLudTraceConnection::OnLogin(const std::string& strUser, const std::string&
         {
             m_poLoginGuard->OnSuccess(strPeer);
         }
+        EndWait();
     }
     else
     {
@@ -453,17 +540,12 @@ void CLudTraceConnection::OnLogin(const std::string& strUser, const std::string&
     {
         LUD_TRACE(m_oOwnTrace, CLudTrace::WARNING,
                   "Monitor-Anmeldung von " << strPeer << ":" << nPeerPort << " fehlgeschlagen, Ergebnis " << nResult
-                                           << "; Fehlversuche von " << strPeer
-                                           << " seit der letzten Meldung: " << oFailure.m_nSinceReport
-                                           << (oFailure.m_nLockoutMs != 0
-                                                   ? "; Anmeldungen von " + strPeer + " werden " +
-                                                         std::to_string(oFailure.m_nLockoutMs) + " ms lang abgewiesen"
-                                                   : std::string())
+                                           << FailureSummary(strPeer, oFailure)
                                            << (bClose ? "; die Verbindung wird beendet" : ""));
     }
     if (bClose)
     {
-        Disconnect(0);
+        CloseClient();
     }
 }
 

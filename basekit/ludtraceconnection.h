@@ -8,10 +8,16 @@
 // - Until a client has logged in, every request other than the login is
 //   ignored; after three failed logins on one connection it is closed, and so
 //   is a connection without a successful login some time after it came (it
-//   would hold a slot the owner may need). Failed logins also count for the
-//   client's address at the container's guard: a shut-out address's logins
-//   close their connection unanswered. When a client leaves, its login,
-//   monitoring flag and levels go with it.
+//   would hold a slot the owner may need; that counts as a failed login).
+//   Failed logins also count for the client's address at the container's
+//   guard: a shut-out address's logins close their connection unanswered.
+//   When a client leaves, its login, monitoring flag and levels go with it.
+// - The guard also admits each client as it is accepted: one of a shut-out
+//   address, or one whose address already has a connection waiting for its
+//   login, is closed before this connection takes it. Such a client leaves
+//   no line of its own (a reconnecting guesser would fill the trace files);
+//   the guard's paced WARNING counts it. An admitted client holds its
+//   address's waiting place until it logs in or leaves.
 // - Trace lines are queued for a sender thread of the connection, so the
 //   trace writer never waits for a client. The queue is bounded; lines
 //   beyond it are dropped for this client and counted in a WARNING. The
@@ -28,6 +34,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <utility>
@@ -109,6 +116,8 @@ public:
 
 protected:
     void OnData(const char* pData, uint32_t nLength) override;
+    void OnConnectionState(bool bConnected, int hSocket) override;
+    bool AcceptClient(const std::string& strAddress, uint16_t nPort) override;
 
     virtual void AckReceived(int32_t nValue);
     virtual void OnLogin(const std::string& strUser, const std::string& strPassword);
@@ -133,6 +142,10 @@ private:
     void SetClassLevel(const std::string& strClassName, int32_t nLevel);
     // Sends a reply under the send lock.
     void SendReply(const CLudMonitorTelegram& oReply);
+    // The client gives its address's waiting place back (it logged in or goes).
+    void EndWait();
+    // Ends the client's connection from this side.
+    void CloseClient();
     void ReportDropped();
 
     CClassTrace m_oOwnTrace;
@@ -152,6 +165,9 @@ private:
     const uint32_t m_nLoginWaitMs;
     // Steady-clock time at which the client's login wait ends; 0 while none runs.
     std::atomic<uint64_t> m_nLoginDeadlineMs{0};
+    // The address whose waiting place the client holds at the guard; empty when none.
+    std::mutex m_oWaitMutex;
+    std::string m_strWaitingAddress;
 
     CLudMutex m_oSendMutex;
     std::atomic<uint64_t> m_nDropped{0};

@@ -6,7 +6,9 @@
 // - Broadcast holds the container lock only to queue a line for each
 //   client; nothing under it waits for a client.
 // - Failed logins are counted per client address by one guard for all the
-//   connections, so reconnecting does not start a guesser afresh.
+//   connections, so reconnecting does not start a guesser afresh; the same
+//   guard admits the clients, so that one address cannot hold more than one
+//   slot without logging in.
 #pragma once
 
 #include <cstdint>

@@ -1,13 +1,19 @@
 // Who gets into the remote trace monitor, over loopback with the monitor
-// client: connections that never log in, guessers that reconnect, the
-// failed-login lines they cause, and empty credentials.
+// client: connections that never log in, clients that keep reconnecting,
+// guessers, the lines they cause, and empty credentials.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "capturetraceserver.h"
 #include "ludmonitorclient.h"
+#include "ludmonitorloginguard.h"
 #include "ludtrace.h"
 #include "ludtraceservercontainer.h"
 #include "ludtracesettings.h"
@@ -40,9 +46,10 @@ class CMonitorAccess : public ::testing::Test
 protected:
     void TearDown() override { StopServer(); }
 
-    // A published trace server with its monitor on, for the two given slots.
+    // A published trace server with its monitor on, for two clients (or as many as given).
     void StartServer(const std::string& strAddress, uint16_t nPort, const CCaptureTraceServer::STimings& oTimings,
-                     const std::string& strUser = "alice", const std::string& strPassword = "secret")
+                     const std::string& strUser = "alice", const std::string& strPassword = "secret",
+                     uint32_t nMaxConnections = 2)
     {
         m_strAddress = strAddress;
         m_nPort = nPort;
@@ -53,7 +60,7 @@ protected:
         oSettings.m_bSaveMsg = true;
         oSettings.m_strIPAddress = strAddress;
         oSettings.m_nPort = nPort;
-        oSettings.m_nMaxConnections = 2;
+        oSettings.m_nMaxConnections = nMaxConnections;
         oSettings.m_nReserveConnections = 1;
         oSettings.m_strUser = strUser;
         oSettings.m_strPassword = strPassword;
@@ -62,12 +69,12 @@ protected:
         ASSERT_NE(m_poServer->GetMonitor(), nullptr);
     }
 
-    void StartServer(int nAddress, const CCaptureTraceServer::STimings& oTimings)
+    void StartServer(int nAddress, const CCaptureTraceServer::STimings& oTimings, uint32_t nMaxConnections = 2)
     {
         const std::string strAddress = ServerAddress(nAddress);
         uint16_t nPort = 0;
         ASSERT_TRUE(CRawSocket::Bound(strAddress, nPort).IsOpen());
-        StartServer(strAddress, nPort, oTimings);
+        StartServer(strAddress, nPort, oTimings, "alice", "secret", nMaxConnections);
     }
 
     void StopServer()
@@ -119,10 +126,47 @@ protected:
         return WaitUntil([&] { return CountLines(strPart) >= nCount; });
     }
 
+    // The lines written since the last call (all traced before this one), without the marks.
+    std::vector<CCaptureTraceServer::SLine> TakeLines()
+    {
+        CountLines(std::string());
+        const std::vector<CCaptureTraceServer::SLine> oAll = m_poServer->Lines();
+        std::vector<CCaptureTraceServer::SLine> oNew;
+        for (size_t i = m_nTaken; i < oAll.size(); ++i)
+        {
+            if (oAll[i].m_strText.compare(0, 5, "mark ") != 0)
+            {
+                oNew.push_back(oAll[i]);
+            }
+        }
+        m_nTaken = oAll.size();
+        return oNew;
+    }
+
+    // Until the server has seen every client but nLeft go (a client that has
+    // not logged in holds its address's place until then).
+    bool WaitClientsLeft(size_t nLeft = 0)
+    {
+        return WaitUntil([&] {
+            size_t nConnected = 0;
+            for (size_t i = 0; i < Monitor().GetSlotCount(); ++i)
+            {
+                nConnected += Monitor().GetSlotState(i) == CLudServerContainer::SLOT_CONNECTED ? 1 : 0;
+            }
+            return nConnected == nLeft;
+        });
+    }
+
+    bool IsLockedOut(int nFrom)
+    {
+        return Monitor().GetLoginGuard().IsLockedOut(ClientAddress(nFrom), CLudMonitorLoginGuard::NowMs());
+    }
+
     std::unique_ptr<CCaptureTraceServer> m_poServer;
     std::string m_strAddress;
     uint16_t m_nPort = 0;
     int m_nMarks = 0;
+    size_t m_nTaken = 0;
 };
 }  // namespace
 
@@ -132,15 +176,15 @@ TEST_F(CMonitorAccess, ConnectionsWithoutLoginAreClosedAndFreeTheirSlots)
     oTimings.m_nMonitorLoginWaitMs = 1000;
     StartServer(1, oTimings);
     // Both slots taken: one client says nothing, one only fails its login.
-    auto poSilent = Client();
-    auto poFailed = Client();
+    auto poSilent = Client(1);
+    auto poFailed = Client(2);
     EXPECT_EQ(LoginResult(*poFailed, "guess"), 2);
     ASSERT_TRUE(WaitUntil([&] {
         return Monitor().GetSlotState(0) == CLudServerContainer::SLOT_CONNECTED &&
                Monitor().GetSlotState(1) == CLudServerContainer::SLOT_CONNECTED;
     }));
     // The owner waits behind them, and is served once they are gone.
-    auto poOwner = Client();
+    auto poOwner = Client(3);
     EXPECT_EQ(LoginResult(*poOwner, "secret"), 0);
     EXPECT_TRUE(poSilent->WaitClosed());
     EXPECT_TRUE(poFailed->WaitClosed());
@@ -149,7 +193,7 @@ TEST_F(CMonitorAccess, ConnectionsWithoutLoginAreClosedAndFreeTheirSlots)
 
     // A client that logged in stays: a later silent one goes after the same
     // wait, which is then over for the owner too.
-    auto poLate = Client();
+    auto poLate = Client(4);
     EXPECT_TRUE(poLate->WaitClosed());
     std::string strInfo;
     EXPECT_TRUE(poOwner->GetAppInfo(strInfo));
@@ -173,6 +217,9 @@ TEST_F(CMonitorAccess, FailedLoginsFromOneAddressShutItOutAcrossConnections)
         {
             EXPECT_TRUE(poGuesser->WaitClosed());
         }
+        // The next comes once this one is gone: two at once would be one too many.
+        poGuesser->Close();
+        EXPECT_TRUE(WaitClientsLeft());
     }
     // From then on that address gets no answer, not even to the right password.
     auto poShutOut = Client(1);
@@ -206,6 +253,8 @@ TEST_F(CMonitorAccess, SuccessfulLoginClearsTheAddressCountAndALockoutEnds)
     {
         auto poGuesser = Client(1);
         EXPECT_EQ(LoginResult(*poGuesser, "guess"), 2);
+        poGuesser->Close();
+        EXPECT_TRUE(WaitClientsLeft(1));
     }
     EXPECT_TRUE(WaitUntil([&] {
         auto poOwner = Client(1);
@@ -267,4 +316,145 @@ TEST_F(CMonitorAccess, EmptyUserOrPasswordKeepsTheMonitorOnThisMachine)
         EXPECT_EQ(nResult, 0);
         StopServer();
     }
+}
+
+TEST_F(CMonitorAccess, ConnectionClosedForNotLoggingInCountsAsAFailedLogin)
+{
+    CCaptureTraceServer::STimings oTimings = Timings();
+    oTimings.m_nMonitorLoginWaitMs = 200;
+    oTimings.m_nMonitorLockoutMs = ONE_HOUR_MS;
+    StartServer(6, oTimings);
+    // Three clients from one address come one after the other and say nothing.
+    for (int i = 0; i < 3; ++i)
+    {
+        SCOPED_TRACE(i);
+        EXPECT_FALSE(IsLockedOut(1));
+        auto poSilent = Client(1);
+        EXPECT_TRUE(poSilent->WaitClosed());
+        EXPECT_TRUE(WaitClientsLeft());
+    }
+    // That is three failed logins: the address is shut out, even with the right password.
+    EXPECT_TRUE(IsLockedOut(1));
+    auto poShutOut = Client(1);
+    EXPECT_EQ(LoginResult(*poShutOut, "secret"), -1);
+    auto poOwner = Client(2);
+    EXPECT_EQ(LoginResult(*poOwner, "secret"), 0);
+}
+
+TEST_F(CMonitorAccess, OwnerLogsInWhileAnotherAddressKeepsReopeningConnectionsWithoutLogin)
+{
+    CCaptureTraceServer::STimings oTimings = Timings();
+    // Nothing is closed for its login wait during the test: only what the
+    // holder's address may keep counts.
+    oTimings.m_nMonitorLoginWaitMs = ONE_HOUR_MS;
+    oTimings.m_nMonitorLockoutMs = ONE_HOUR_MS;
+    // One slot for the owner and one that keeps listening after it came.
+    StartServer(7, oTimings, 3);
+    // The holder keeps four connections open from one address (one more than
+    // the slots), never logs in, and opens a new one as soon as one is closed
+    // (bounded in count and time).
+    std::atomic<bool> bStop{false};
+    std::atomic<int> nOpened{0};
+    std::thread oHolder([&] {
+        std::vector<std::unique_ptr<CLudMonitorClient>> oHeld(4);
+        const auto oEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(TEST_WAIT_MS);
+        while (!bStop.load() && nOpened.load() < 20000 && std::chrono::steady_clock::now() < oEnd)
+        {
+            for (auto& poHeld : oHeld)
+            {
+                if (poHeld == nullptr || poHeld->WaitClosed(5))
+                {
+                    poHeld = std::make_unique<CLudMonitorClient>();
+                    poHeld->Connect(m_strAddress, m_nPort, 1000, ClientAddress(1));
+                    nOpened.fetch_add(1);
+                }
+            }
+        }
+    });
+    ASSERT_TRUE(WaitUntil([&] {
+        return nOpened.load() >= 4 && Monitor().GetSlotState(0) == CLudServerContainer::SLOT_CONNECTED;
+    }));
+    // The owner, from another address, gets in, and the holder goes on.
+    auto poOwner = Client(2);
+    EXPECT_EQ(LoginResult(*poOwner, "secret"), 0);
+    const int nOpenedAtLogin = nOpened.load();
+    EXPECT_TRUE(WaitUntil([&] { return nOpened.load() > nOpenedAtLogin + 10; }));
+    std::string strInfo;
+    EXPECT_TRUE(poOwner->GetAppInfo(strInfo));
+    // The connections beyond the one waiting counted as failed logins.
+    EXPECT_TRUE(IsLockedOut(1));
+    EXPECT_FALSE(IsLockedOut(2));
+    bStop.store(true);
+    oHolder.join();
+}
+
+TEST_F(CMonitorAccess, RefusedConnectionsLeaveNoLinesOfTheirOwnAndThePacedLineCountsThem)
+{
+    const uint32_t nReportMs = 500;
+    CCaptureTraceServer::STimings oTimings = Timings();
+    oTimings.m_nMonitorLoginWaitMs = ONE_HOUR_MS;
+    oTimings.m_nMonitorLockoutMs = ONE_HOUR_MS;
+    oTimings.m_nMonitorFailureReportMs = nReportMs;
+    StartServer(8, oTimings);
+    // One connection of the address waits for its login; it was traced as usual.
+    auto poWaiting = Client(1);
+    ASSERT_TRUE(WaitLines("Connected to TCP/IP-Address=", 1));
+    TakeLines();
+
+    // Every further connection of the address is refused: the first ones for
+    // the one that waits (failed logins, which shut the address out), the
+    // rest because it is shut out.
+    const int nRefused = 100;
+    const auto oStart = std::chrono::steady_clock::now();
+    for (int i = 0; i < nRefused; ++i)
+    {
+        auto poGuesser = Client(1);
+        EXPECT_EQ(LoginResult(*poGuesser, "guess"), -1) << i;
+        EXPECT_TRUE(poGuesser->WaitClosed()) << i;
+    }
+    const auto oFloodEnd = std::chrono::steady_clock::now();
+    const auto nFloodMs = std::chrono::duration_cast<std::chrono::milliseconds>(oFloodEnd - oStart).count();
+    EXPECT_TRUE(IsLockedOut(1));
+    std::vector<CCaptureTraceServer::SLine> oLines = TakeLines();
+    // No line of a connection, only the paced one about the address: at most
+    // one per interval, and the first at once.
+    const std::string strPaced = "Monitor-Verbindung von " + ClientAddress(1) + ":";
+    for (const auto& oLine : oLines)
+    {
+        EXPECT_EQ(oLine.m_strText.compare(0, strPaced.size(), strPaced), 0) << oLine.m_strText;
+    }
+    EXPECT_GE(oLines.size(), 1u);
+    EXPECT_LE(oLines.size(), 2u + static_cast<size_t>(nFloodMs) / nReportMs) << nFloodMs << " ms";
+
+    // Once the interval has passed, the next refused connection brings the
+    // line with the rest of the count.
+    const auto oIntervalOver = oFloodEnd + std::chrono::milliseconds(nReportMs);
+    ASSERT_TRUE(WaitUntil([&] { return std::chrono::steady_clock::now() >= oIntervalOver; }));
+    {
+        auto poGuesser = Client(1);
+        EXPECT_EQ(LoginResult(*poGuesser, "guess"), -1);
+        EXPECT_TRUE(poGuesser->WaitClosed());
+    }
+    const std::vector<CCaptureTraceServer::SLine> oLast = TakeLines();
+    ASSERT_EQ(oLast.size(), 1u);
+    oLines.push_back(oLast.front());
+    uint64_t nCounted = 0;
+    uint64_t nCountedRefused = 0;
+    const std::string strCount = "; Fehlversuche von " + ClientAddress(1) + " seit der letzten Meldung: ";
+    for (const auto& oLine : oLines)
+    {
+        const size_t nAt = oLine.m_strText.find(strCount);
+        ASSERT_NE(nAt, std::string::npos) << oLine.m_strText;
+        unsigned long long nSince = 0;
+        unsigned long long nOfThem = 0;
+        const char* pszCount = oLine.m_strText.c_str() + nAt + strCount.size();
+        ASSERT_EQ(std::sscanf(pszCount, "%llu (davon %llu", &nSince, &nOfThem), 2) << oLine.m_strText;
+        EXPECT_EQ(nSince, nOfThem) << oLine.m_strText;
+        nCounted += nSince;
+        nCountedRefused += nOfThem;
+    }
+    EXPECT_EQ(nCounted, static_cast<uint64_t>(nRefused + 1));
+    EXPECT_EQ(nCountedRefused, static_cast<uint64_t>(nRefused + 1));
+    // The connection that waits was left alone.
+    EXPECT_FALSE(poWaiting->WaitClosed(0));
 }

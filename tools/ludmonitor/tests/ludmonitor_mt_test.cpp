@@ -25,6 +25,9 @@ using CClock = std::chrono::steady_clock;
 
 // Addresses of this file: 127.0.14.200 to 127.0.14.209.
 const char* const kAddress = "127.0.14.200";
+// Clients of the test itself come from here: the monitor lets an address keep
+// only one connection that has not logged in, and the tool's is kAddress.
+const char* const kOtherClient = "127.0.14.201";
 
 uint16_t FreePort(const std::string& strAddress)
 {
@@ -59,7 +62,7 @@ protected:
         ASSERT_GT(m_nProgram, 0);
         // The monitor listens once the program has read its Trace.ini.
         CLudMonitorClient oProbe;
-        ASSERT_TRUE(WaitUntil([&] { return oProbe.Connect(kAddress, m_nPort, 1000); }));
+        ASSERT_TRUE(WaitUntil([&] { return oProbe.Connect(kAddress, m_nPort, 1000, kOtherClient); }));
         // The monitor listens before the application has started: its info and
         // its signal handlers are there once the program says it waits.
         ASSERT_TRUE(m_oScratch.WaitForOutput("program.txt", "waiting for a signal")) << ReadFile("program.txt");
@@ -124,7 +127,9 @@ TEST_F(CMonitoredProgram, WrongPasswordIsRefused)
 TEST_F(CMonitoredProgram, ToolPrintsTheProgramsTraceLinesAsTheyAreWritten)
 {
     // The tool asks for INFO of the connection class; each client that comes
-    // or goes makes the program's monitor connection trace an INFO line.
+    // or goes makes the program's monitor connection trace an INFO line. The
+    // visitors log in: one that came back before the program saw the last one
+    // go would be refused (without a line) as one too many waiting for a login.
     const pid_t nTool = Monitor({"-k", "CLudTCPIPBase=INFO", "-n", "1"}, "can-bus", "tool.txt");
     ASSERT_GT(nTool, 0);
     std::atomic<bool> bDone{false};
@@ -133,7 +138,11 @@ TEST_F(CMonitoredProgram, ToolPrintsTheProgramsTraceLinesAsTheyAreWritten)
         while (!bDone.load() && CClock::now() < oDeadline)
         {
             CLudMonitorClient oVisit;
-            oVisit.Connect(kAddress, m_nPort, 1000);
+            int32_t nResult = -1;
+            if (oVisit.Connect(kAddress, m_nPort, 1000, kOtherClient))
+            {
+                oVisit.Login("engineer", "can-bus", nResult);
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
     });
