@@ -114,8 +114,8 @@ protected:
     // The refresh thread's flag: lines are waiting (any thread).
     void NotifyChange();
     // The title with the connection's counters; the refresh thread keeps
-    // it up to date without lines while its rate is not 0 or the count
-    // still grows (an interpreter script that shows nothing).
+    // it up to date without lines while they differ from what it shows (an
+    // interpreter script that shows nothing, a stopped script).
     void UpdateTitle(bool bGrouped);
 
     // Guards the view's pending lines; the GUI thread takes it ahead of the
@@ -137,6 +137,4 @@ private:
     // Carries the script and data file errors.
     FXMessageChannel* m_poScriptChannel = nullptr;
     bool m_bDetached = false;
-    // The received count the title shows.
-    uint32_t m_nTitleReceived = 0;
 };
