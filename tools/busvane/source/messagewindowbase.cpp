@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "candevice.h"
+#include "connectionsignoff.h"
 #include "connectwindow.h"
 #include "corvexinfobox.h"
 #include "fxmessagechannel.h"
@@ -110,20 +111,23 @@ void CMessageWindowBase::DetachConnection()
         // thread, and so the sign-off and the disconnect, waiting.
         m_pCANDevice->StopInterpreter();
         // Signs off, so that the gateway frees its session at once.
-        m_pCANDevice->Disconnect();
+        m_pCANDevice->StartSignOff();
     }
+    // Before the connection may go: the thread reads its counts.
     m_poRefreshThread.reset();
-}
-
-void CMessageWindowBase::StartSignOff()
-{
-    if (m_bDetached || m_pCANDevice == nullptr)
+    if (m_pCANDevice == nullptr)
     {
         return;
     }
-    m_pCANDevice->ClearWindow();
-    m_pCANDevice->StopInterpreter();
-    m_pCANDevice->StartSignOff();
+    if (m_poSignOff != nullptr)
+    {
+        m_poSignOff->Take(m_pCANDevice);
+        m_pCANDevice = nullptr;
+    }
+    else
+    {
+        m_pCANDevice->Disconnect();
+    }
 }
 
 FXbool CMessageWindowBase::close(FXbool notify)

@@ -207,17 +207,6 @@ struct ConnectionReportTest : ConnectionTest
         oCAN.StopTraffic();
         ConnectionTest::TearDown();
     }
-    // A connection to the running gateway, capturing, in its window (no
-    // dialog); logging into strDataFile unless it is empty.
-    CMessageWindowBase* ShowConnection(const std::string& strDataFile = std::string())
-    {
-        CCANDevice* poDevice = new CCANDevice;
-        poDevice->Init(oSim.GetAddress(), oSim.GetPort(), CLudTCPIPBase::SOCKET_TCP);
-        EXPECT_TRUE(poDevice->SetWindowSettings(100, 1, !strDataFile.empty(), true, true, strDataFile, false, false));
-        EXPECT_EQ(poDevice->Connect(), 0);
-        EXPECT_EQ(poDevice->ApplyFilterAndConfig(), 0);
-        return poFrame->ShowConnection(poDevice);
-    }
     // Traffic to every capturing connection, at a rate the title can show.
     void StartTraffic()
     {
