@@ -67,8 +67,8 @@ size_t AppendText(char* pBuffer, size_t nLength, size_t nSize, const char* pszTe
 
 // --- CCANDeviceClient ---------------------------------------------------------
 
-CCANDevice::CCANDeviceClient::CCANDeviceClient(CCANDevice& oOwner)
-    : CCorvexClientCAN(CLIENT_TIMEOUT_MS), m_oOwner(oOwner)
+CCANDevice::CCANDeviceClient::CCANDeviceClient(CCANDevice& oOwner, int32_t nTimeoutMs)
+    : CCorvexClientCAN(nTimeoutMs), m_oOwner(oOwner)
 {
 }
 
@@ -98,9 +98,9 @@ bool CCANDevice::CCANDeviceClient::OnIndication(CGatewayTelegram* poTelegram)
 
 // --- Construction ------------------------------------------------------------
 
-CCANDevice::CCANDevice()
+CCANDevice::CCANDevice(int32_t nClientTimeoutMs)
     : m_nScriptHandle(CScriptHandleTable::Reserve()),
-      m_oClient(*this),
+      m_oClient(*this, nClientTimeoutMs),
       m_oDataFile([this](const std::string& strName, const std::string& strReason) {
           OnDataFileFailed(strName, strReason);
       }),
@@ -194,15 +194,18 @@ int32_t CCANDevice::Connect()
 
 int32_t CCANDevice::Disconnect()
 {
+    StartSignOff();
     if (m_nSignOffNumber >= 0)
     {
-        // Fails at once when the link is down.
-        delete m_oClient.WaitConfirmation(static_cast<uint16_t>(m_nSignOffNumber));
+        // Measured from CLOSE, not from now: connections signed off together
+        // are waited for together. Fails at once when the link is down.
+        const auto oLeft = m_oSignOffDeadline - CSteadyClock::now();
+        const int32_t nLeftMs =
+            oLeft > CSteadyClock::duration::zero()
+                ? static_cast<int32_t>(std::chrono::ceil<std::chrono::milliseconds>(oLeft).count())
+                : 0;
+        delete m_oClient.WaitConfirmation(static_cast<uint16_t>(m_nSignOffNumber), &nLeftMs);
         m_nSignOffNumber = -1;
-    }
-    else if (m_oClient.GetConnectState() == CLudTCPIPBase::STATE_CONNECTED)
-    {
-        m_oClient.Close();
     }
     return m_oClient.Disconnect();
 }
@@ -213,12 +216,15 @@ void CCANDevice::StartSignOff()
     {
         return;
     }
+    LUD_TRACE(m_oTrace, CLudTrace::INFO,
+              "CLOSE requested to " << m_oClient.GetTCPIPConnection().GetIPAddress() << LUD_FILE_LINE);
     const uint16_t nNumber = m_oClient.TakeTelegramNumber();
     const CGatewayTelegram oClose(m_oClient.CommandWord(CCorvexClient::CMD_CLOSE), static_cast<int16_t>(nNumber),
                                   nullptr, 0);
     if (m_oClient.SendTelegram(oClose) == 0)
     {
         m_nSignOffNumber = nNumber;
+        m_oSignOffDeadline = CSteadyClock::now() + std::chrono::milliseconds(m_oClient.GetTimeout());
     }
     else
     {

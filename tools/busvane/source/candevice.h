@@ -73,7 +73,7 @@ public:
     class CCANDeviceClient : public CCorvexClientCAN
     {
     public:
-        explicit CCANDeviceClient(CCANDevice& oOwner);
+        CCANDeviceClient(CCANDevice& oOwner, int32_t nTimeoutMs);
         // Shuts the connection down first: the read thread must not call
         // into this part once it goes.
         ~CCANDeviceClient() override;
@@ -97,7 +97,8 @@ public:
     static constexpr uint16_t VIEW_CONTINUOUS = 0;
     static constexpr uint16_t VIEW_GROUPED = 1;
 
-    CCANDevice();
+    // The client waits this long for each confirmation, CLOSE's included.
+    explicit CCANDevice(int32_t nClientTimeoutMs = CLIENT_TIMEOUT_MS);
     CCANDevice(const CCANDevice&) = delete;
     CCANDevice& operator=(const CCANDevice&) = delete;
     // Names the trace channel ("CMessageWindow:m_pCANDevice" from the main window).
@@ -115,12 +116,14 @@ public:
     // SET_CONFIG(false, false), then enters the client in the device table
     // under a new handle.
     int32_t Connect();
-    // Signs off (CLOSE while connected), then drops the link; the read
-    // thread has ended when it returns.
+    // Signs off (CLOSE while connected, StartSignOff), waits for the answer
+    // at most until the client's time-out after CLOSE went out, then drops
+    // the link; the read thread has ended when it returns.
     int32_t Disconnect();
     // Sends CLOSE while connected without waiting for its answer; Disconnect
-    // then waits for that answer instead of sending its own. Quitting so
-    // signs off all connections at once.
+    // then waits for that answer instead of sending its own. So a closed
+    // window's connection signs off in the background (CConnectionSignOff),
+    // and quitting waits for all answers together.
     void StartSignOff();
     // With apply globals on: SET_TIME, then SET_GLOBALS (also after SET_TIME
     // answered 0x2FF). Otherwise 0 and nothing is sent.
@@ -313,8 +316,10 @@ private:
     bool m_bCANopenSet = false;
     bool m_bCANopenPending = false;
     bool m_bCANopenPendingOn = false;
-    // Telegram number of the CLOSE StartSignOff sent (-1: none under way).
+    // Telegram number of the CLOSE StartSignOff sent (-1: none under way),
+    // and when its answer is given up.
     int32_t m_nSignOffNumber = -1;
+    CSteadyClock::time_point m_oSignOffDeadline;
 
     std::atomic<uint32_t> m_nSent{0};
     std::atomic<uint32_t> m_nReceived{0};

@@ -110,16 +110,20 @@ CMainFrame::CMainFrame(CBusvaneApp* poApp)
 
 CMainFrame::~CMainFrame()
 {
-    // The message windows go with this one, one after the other; each waits
-    // for its gateway's answer to CLOSE. Sent to all first, the answers come
-    // meanwhile, and quitting takes the longest of them, not their sum.
-    for (FXWindow* poChild = m_poMDIClient->getFirst(); poChild != nullptr; poChild = poChild->getNext())
+    // The message windows go first, each sending its CLOSE and handing its
+    // connection to the sign-off; then the answers are awaited together.
+    m_poMDIClient->setActiveChild(nullptr, FALSE);
+    FXWindow* poChild = m_poMDIClient->getFirst();
+    while (poChild != nullptr)
     {
-        if (CMessageWindowBase* poWindow = dynamic_cast<CMessageWindowBase*>(poChild))
+        FXWindow* poNext = poChild->getNext();
+        if (dynamic_cast<CMessageWindowBase*>(poChild) != nullptr)
         {
-            poWindow->StartSignOff();
+            delete poChild;
         }
+        poChild = poNext;
     }
+    m_oSignOff.Finish();
     for (FXMenuPane*& poPane : m_apoMenuPanes)
     {
         delete poPane;
@@ -263,7 +267,8 @@ CMessageWindowBase* CMainFrame::OpenConnection(const char* pszAddress)
     }
     if (poWindow == nullptr)
     {
-        delete poDevice;
+        // A failed Accept may have left the link up.
+        m_oSignOff.Take(poDevice);
     }
     return poWindow;
 }
@@ -280,6 +285,7 @@ CMessageWindowBase* CMainFrame::ShowConnection(CCANDevice* poDevice)
         poWindow = LUD_NEW CMessageWindow(poDevice, m_poMDIClient, m_poMDIChildIcon, m_poMDIMenu);
     }
     poWindow->SetListFont(m_poFont);
+    poWindow->SetSignOff(&m_oSignOff);
     poWindow->create();
     m_poMDIClient->setActiveChild(poWindow, TRUE);
     return poWindow;

@@ -1,8 +1,16 @@
 // The program's main window: menu bar, tool bar, status bar and the MDI
 // client that holds one message window per connection; recent connections.
+//
+// Notes: the connections of closed windows and of cancelled connection
+// dialogs are signed off in the background (CConnectionSignOff). Quitting
+// closes every message window first, which sends CLOSE on every connection
+// at once, and then waits for all answers together, at most one client
+// time-out in all; so no connection outlives this window.
 #pragma once
 
 #include <fx.h>
+
+#include "connectionsignoff.h"
 
 class CBusvaneApp;
 class CCANDevice;
@@ -84,4 +92,5 @@ private:
     FX::FXDockSite* m_apoDockSites[4] = {};
     FX::FXToolBar* m_poToolBar = nullptr;
     FX::FXRecentFiles m_oRecentConnections;
+    CConnectionSignOff m_oSignOff;
 };

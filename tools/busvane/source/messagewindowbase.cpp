@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "candevice.h"
+#include "connectionsignoff.h"
 #include "connectwindow.h"
 #include "corvexinfobox.h"
 #include "fxmessagechannel.h"
@@ -61,8 +62,20 @@ CMessageWindowBase::CMessageWindowBase(CCANDevice* poDevice, FXMDIClient* poClie
     m_poList->setTextColor(CLineColors::Black());
     m_poList->setSelTextColor(CLineColors::Black());
     m_poList->setBackColor(CLineColors::White());
+    CMessageWindowRefreshThread::FTitleCounts fnCounts;
+    if (m_pCANDevice != nullptr)
+    {
+        // The thread ends before the connection leaves the window.
+        const CCANDevice* poCounted = m_pCANDevice;
+        fnCounts = [poCounted] {
+            CMessageWindowRefreshThread::CTitleCounts oCounts;
+            oCounts.m_nRate = poCounted->GetCurrentRate();
+            oCounts.m_nReceived = poCounted->GetReceivedCount();
+            return oCounts;
+        };
+    }
     m_poRefreshThread.reset(LUD_NEW CMessageWindowRefreshThread(m_poUpdateChannel, this,
-                                                                FXSEL(SEL_IO_READ, ID_UPDATEVIEW)));
+                                                                FXSEL(SEL_IO_READ, ID_UPDATEVIEW), fnCounts));
     m_poRefreshThread->Start();
 }
 
@@ -98,20 +111,23 @@ void CMessageWindowBase::DetachConnection()
         // thread, and so the sign-off and the disconnect, waiting.
         m_pCANDevice->StopInterpreter();
         // Signs off, so that the gateway frees its session at once.
-        m_pCANDevice->Disconnect();
+        m_pCANDevice->StartSignOff();
     }
+    // Before the connection may go: the thread reads its counts.
     m_poRefreshThread.reset();
-}
-
-void CMessageWindowBase::StartSignOff()
-{
-    if (m_bDetached || m_pCANDevice == nullptr)
+    if (m_pCANDevice == nullptr)
     {
         return;
     }
-    m_pCANDevice->ClearWindow();
-    m_pCANDevice->StopInterpreter();
-    m_pCANDevice->StartSignOff();
+    if (m_poSignOff != nullptr)
+    {
+        m_poSignOff->Take(m_pCANDevice);
+        m_pCANDevice = nullptr;
+    }
+    else
+    {
+        m_pCANDevice->Disconnect();
+    }
 }
 
 FXbool CMessageWindowBase::close(FXbool notify)
@@ -140,15 +156,16 @@ void CMessageWindowBase::UpdateTitle(bool bGrouped)
     {
         return;
     }
-    const uint32_t nRate = m_pCANDevice->GetCurrentRate();
-    const uint32_t nReceived = m_pCANDevice->GetReceivedCount();
-    setTitle(CMessageWindowTitle::Format(m_pCANDevice->GetHost(), m_pCANDevice->GetPort(), nRate, nReceived, bGrouped)
+    CMessageWindowRefreshThread::CTitleCounts oShown;
+    oShown.m_nRate = m_pCANDevice->GetCurrentRate();
+    oShown.m_nReceived = m_pCANDevice->GetReceivedCount();
+    setTitle(CMessageWindowTitle::Format(m_pCANDevice->GetHost(), m_pCANDevice->GetPort(), oShown.m_nRate,
+                                         oShown.m_nReceived, bGrouped)
                  .c_str());
     if (m_poRefreshThread)
     {
-        m_poRefreshThread->SetTitleLive(nRate != 0 || nReceived != m_nTitleReceived);
+        m_poRefreshThread->SetTitleShown(oShown);
     }
-    m_nTitleReceived = nReceived;
 }
 
 void CMessageWindowBase::ClearView()

@@ -7,12 +7,15 @@
 // - Lifetime. Every way of closing the window (its close box, the window
 //   menu, the main window's close button, closing all, quitting) ends in
 //   close() or the destructor. Both first detach the window from its
-//   connection under the connection's window lock, sign off (CLOSE) and
-//   disconnect the connection, which ends its receiving; then the refresh
-//   thread stops; only then does the view's part go. So no line can reach a
-//   view that is gone. The views call DetachConnection first thing in their
-//   destructors. Quitting starts every window's sign-off first (StartSignOff),
-//   so that the gateways answer meanwhile.
+//   connection under the connection's window lock and send CLOSE; then the
+//   refresh thread stops; only then does the view's part go. So no line can
+//   reach a view that is gone. The views call DetachConnection first thing
+//   in their destructors.
+// - Signing off. With a sign-off (CConnectionSignOff, the main window's)
+//   the connection goes to it and the window goes at once, whether or not
+//   the gateway answers CLOSE; the sign-off waits for the answer, drops the
+//   link and deletes the connection. Without one, the window waits for the
+//   answer itself and deletes the connection.
 // - Receiving threads only take the view's line lock (held for a copy into
 //   a reused record) and set the refresh thread's flag; the list is touched
 //   on the GUI thread alone, in UpdateView, which takes the line lock ahead
@@ -35,6 +38,7 @@
 #include "messagewindowrefreshthread.h"
 
 class CCANDevice;
+class CConnectionSignOff;
 class FXMessageChannel;
 class LudColorList;
 
@@ -68,11 +72,11 @@ public:
     CMessageWindowBase& operator=(const CMessageWindowBase&) = delete;
     ~CMessageWindowBase() override;
 
-    // Detaches and disconnects the connection first.
+    // Detaches the connection and signs it off first.
     FX::FXbool close(FX::FXbool notify = FALSE) override;
-    // Quitting: the connection no longer adds lines and sends its CLOSE;
-    // the destructor waits for the answer.
-    void StartSignOff();
+    // Where the connection goes to be signed off when the window closes;
+    // before the window is closed, and the sign-off outlives the window.
+    void SetSignOff(CConnectionSignOff* poSignOff) { m_poSignOff = poSignOff; }
 
     void SetListFont(FX::FXFont* poFont);
     CCANDevice* GetDevice() const { return m_pCANDevice; }
@@ -108,14 +112,14 @@ protected:
     // The end of a view's constructor: the first line, then the window
     // takes the connection's lines.
     void AttachConnection();
-    // Idempotent: the connection no longer adds lines and does not receive;
-    // the refresh thread has ended.
+    // Idempotent: the connection no longer adds lines, has sent CLOSE, and
+    // is the sign-off's (or disconnected); the refresh thread has ended.
     void DetachConnection();
     // The refresh thread's flag: lines are waiting (any thread).
     void NotifyChange();
     // The title with the connection's counters; the refresh thread keeps
-    // it up to date without lines while its rate is not 0 or the count
-    // still grows (an interpreter script that shows nothing).
+    // it up to date without lines while they differ from what it shows (an
+    // interpreter script that shows nothing, a stopped script).
     void UpdateTitle(bool bGrouped);
 
     // Guards the view's pending lines; the GUI thread takes it ahead of the
@@ -132,11 +136,10 @@ private:
     LudColorList* m_poList = nullptr;
     FX::FXFont* m_poFont = nullptr;
     CCANDevice* m_pCANDevice = nullptr;
+    CConnectionSignOff* m_poSignOff = nullptr;
     FXMessageChannel* m_poUpdateChannel = nullptr;
     std::unique_ptr<CMessageWindowRefreshThread> m_poRefreshThread;
     // Carries the script and data file errors.
     FXMessageChannel* m_poScriptChannel = nullptr;
     bool m_bDetached = false;
-    // The received count the title shows.
-    uint32_t m_nTitleReceived = 0;
 };

@@ -4,8 +4,8 @@
 #include "fxmessagechannel.h"
 
 CMessageWindowRefreshThread::CMessageWindowRefreshThread(FXMessageChannel* poChannel, FX::FXObject* poTarget,
-                                                         FX::FXSelector nSelector)
-    : m_poChannel(poChannel), m_poTarget(poTarget), m_nSelector(nSelector)
+                                                         FX::FXSelector nSelector, FTitleCounts fnCounts)
+    : m_poChannel(poChannel), m_poTarget(poTarget), m_nSelector(nSelector), m_fnCounts(std::move(fnCounts))
 {
 }
 
@@ -25,7 +25,7 @@ void CMessageWindowRefreshThread::Run()
         {
             continue;
         }
-        const bool bTitleDue = m_bTitleLive.load(std::memory_order_relaxed) && nQuiet >= TITLE_PERIOD_MS / PERIOD_MS;
+        const bool bTitleDue = nQuiet >= TITLE_PERIOD_MS / PERIOD_MS && IsTitleStale();
         if (!m_bChanged.exchange(false, std::memory_order_acq_rel) && !bTitleDue)
         {
             continue;
@@ -34,4 +34,13 @@ void CMessageWindowRefreshThread::Run()
         m_bPosted.store(true, std::memory_order_relaxed);
         m_poChannel->message(m_poTarget, m_nSelector);
     }
+}
+
+bool CMessageWindowRefreshThread::IsTitleStale() const
+{
+    if (!m_fnCounts)
+    {
+        return false;
+    }
+    return Pack(m_fnCounts()) != m_nTitleShown.load(std::memory_order_relaxed);
 }

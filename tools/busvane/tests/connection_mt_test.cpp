@@ -4,8 +4,8 @@
 // open connection, every error box of the dialog, the device information
 // box, the script error box, an interpreter script's lines, error box and
 // reload, a script whose top level never returns, closing windows while
-// traffic flows, the title's rate when the telegrams stop or show no line,
-// and a failing data file in one box.
+// traffic flows, the title's rate when the telegrams stop, show no line or
+// come back without lines, and a failing data file in one box.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -209,17 +209,6 @@ struct ConnectionReportTest : ConnectionTest
         oCAN.StopTraffic();
         ConnectionTest::TearDown();
     }
-    // A connection to the running gateway, capturing, in its window (no
-    // dialog); logging into strDataFile unless it is empty.
-    CMessageWindowBase* ShowConnection(const std::string& strDataFile = std::string())
-    {
-        CCANDevice* poDevice = new CCANDevice;
-        poDevice->Init(oSim.GetAddress(), oSim.GetPort(), CLudTCPIPBase::SOCKET_TCP);
-        EXPECT_TRUE(poDevice->SetWindowSettings(100, 1, !strDataFile.empty(), true, true, strDataFile, false, false));
-        EXPECT_EQ(poDevice->Connect(), 0);
-        EXPECT_EQ(poDevice->ApplyFilterAndConfig(), 0);
-        return poFrame->ShowConnection(poDevice);
-    }
     // Traffic to every capturing connection, at a rate the title can show.
     void StartTraffic()
     {
@@ -243,28 +232,35 @@ TEST_F(ConnectionReportTest, TitleRateFallsToZeroWhenNoTelegramArrivedForASecond
     CFileTestDir oProgram;
     CLuaScriptPath::SetBaseDirectory(oProgram.Path() + "/");
     CFileTestDir::Write(oProgram.Path("lua/interpret/silent.lua"), "function interpret() end\n");
+    using FStep = std::function<void(ConnectionReportTest&, CMessageWindowBase*)>;
+    const FStep fnSilentThenPause = [](ConnectionReportTest& t, CMessageWindowBase* poWindow) {
+        CCANDevice* poDevice = poWindow->GetDevice();
+        poDevice->SetLuaSettings(true, "silent.lua", false, "");
+        const uint32_t nReceived = poDevice->GetReceivedCount();
+        ASSERT_TRUE(PumpUntil([&] { return poDevice->GetReceivedCount() > nReceived + 500; }));
+        t.oCAN.StopTraffic();
+    };
     struct Case
     {
         const char* pszName;
-        std::function<void(ConnectionReportTest&, CMessageWindowBase*)> fnStop;
+        FStep fnStop;
+        // Empty: the telegrams stay away.
+        FStep fnResume;
     };
     const Case kCases[] = {
         {"the gateway drops the link",
          [](ConnectionReportTest& t, CMessageWindowBase*) {
              ASSERT_TRUE(t.oSim.CloseConnection(t.oSim.GetConnections().back().m_nId));
-         }},
+         },
+         nullptr},
         {"suspend",
          [](ConnectionReportTest&, CMessageWindowBase* poWindow) {
              Send(poWindow, SEL_COMMAND, CMessageWindowBase::ID_SUSPEND);
-         }},
-        {"the interpreter shows nothing, then the traffic ends",
-         [](ConnectionReportTest& t, CMessageWindowBase* poWindow) {
-             CCANDevice* poDevice = poWindow->GetDevice();
-             poDevice->SetLuaSettings(true, "silent.lua", false, "");
-             const uint32_t nReceived = poDevice->GetReceivedCount();
-             ASSERT_TRUE(PumpUntil([&] { return poDevice->GetReceivedCount() > nReceived + 500; }));
-             t.oCAN.StopTraffic();
-         }},
+         },
+         nullptr},
+        {"the interpreter shows nothing, then the traffic ends", fnSilentThenPause, nullptr},
+        {"comes back after a pause with no lines shown", fnSilentThenPause,
+         [](ConnectionReportTest& t, CMessageWindowBase*) { t.StartTraffic(); }},
     };
     ASSERT_EQ(oSim.Start("127.0.46.20", 5001), 0);
     for (const Case& oCase : kCases)
@@ -279,6 +275,17 @@ TEST_F(ConnectionReportTest, TitleRateFallsToZeroWhenNoTelegramArrivedForASecond
         EXPECT_TRUE(PumpUntil([&] {
             return TitleNumber(poWindow, "Msg)") == poWindow->GetDevice()->GetReceivedCount();
         })) << poWindow->getTitle().text();
+        if (oCase.fnResume)
+        {
+            // The title follows the telegrams again, though none shows a line.
+            const long long nPaused = TitleNumber(poWindow, "Msg)");
+            const FXint nItems = poWindow->GetList()->getNumItems();
+            oCase.fnResume(*this, poWindow);
+            EXPECT_TRUE(PumpUntil([&] {
+                return TitleNumber(poWindow, "Msg/s)") > 0 && TitleNumber(poWindow, "Msg)") > nPaused + 500;
+            })) << poWindow->getTitle().text();
+            EXPECT_EQ(poWindow->GetList()->getNumItems(), nItems);
+        }
         Send(poWindow, SEL_COMMAND, FXMDIChild::ID_MDI_CLOSE);
         oCAN.StopTraffic();
     }

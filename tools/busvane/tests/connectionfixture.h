@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "hexbytes.h"
+#include "candevice.h"
 #include "connectwindow.h"
 #include "corvexsim.h"
 #include "corvexsimcan.h"
@@ -117,6 +118,19 @@ struct ConnectionTest : PanelTest
     void AnswerBox()
     {
         oModals.Then([](FXTopWindow* poModal) { FXApp::instance()->stopModal(poModal, 1); });
+    }
+    // A connection to the running gateway, capturing, in its window (no
+    // dialog); logging into strDataFile unless it is empty; its client waits
+    // nTimeoutMs for each confirmation.
+    CMessageWindowBase* ShowConnection(const std::string& strDataFile = std::string(),
+                                       int32_t nTimeoutMs = CCANDevice::CLIENT_TIMEOUT_MS)
+    {
+        CCANDevice* poDevice = new CCANDevice(nTimeoutMs);
+        poDevice->Init(oSim.GetAddress(), oSim.GetPort(), CLudTCPIPBase::SOCKET_TCP);
+        EXPECT_TRUE(poDevice->SetWindowSettings(100, 1, !strDataFile.empty(), true, true, strDataFile, false, false));
+        EXPECT_EQ(poDevice->Connect(), 0);
+        EXPECT_EQ(poDevice->ApplyFilterAndConfig(), 0);
+        return poFrame->ShowConnection(poDevice);
     }
     // "New connection" with the stored address, the dialog accepted.
     CMessageWindowBase* NewConnection()

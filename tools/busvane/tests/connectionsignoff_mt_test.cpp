@@ -1,11 +1,14 @@
 // How a connection leaves a gateway and changes to another one, on a real
 // display against stand-in gateways: closing a window and quitting sign off
-// with CLOSE, a repeated Accept with another address connects there, and a
+// with CLOSE, a gateway that never answers CLOSE holds neither closing nor
+// quitting, a repeated Accept with another address connects there, and a
 // failed Accept leaves the stored settings alone.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "connectionfixture.h"
 #include "windowcloses.h"
@@ -14,6 +17,15 @@ using namespace FX;
 
 namespace
 {
+// The client's time-out with a gateway that never answers CLOSE: short, so
+// that the tests are quick, and long enough that waiting for it shows.
+constexpr int32_t kShortTimeoutMs = 1500;
+
+long long MillisecondsSince(std::chrono::steady_clock::time_point tStart)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - tStart).count();
+}
+
 struct ConnectionSignOffTest : ConnectionTest
 {
     // The connection (as the gateway numbers them) that sent the newest
@@ -51,6 +63,25 @@ struct ConnectionSignOffTest : ConnectionTest
     void CloseDialog()
     {
         oModals.Then([](FXTopWindow* poModal) { FXApp::instance()->stopModal(poModal, 0); });
+    }
+    // A gateway that takes CLOSE but never answers it, sending traffic as
+    // fast as the connections read.
+    void StartSilentOnClose(const char* pszAddress)
+    {
+        StartGateway(pszAddress);
+        oSim.SetFault(0x202, CCorvexSimFault::NoReply());
+        CCorvexSimCANTraffic oTraffic;
+        oTraffic.m_nRate = 0;
+        ASSERT_TRUE(oCAN.StartTraffic(oTraffic));
+    }
+    // A window whose client has the short time-out, showing traffic; oOpen
+    // is its OPEN in the gateway's log.
+    CMessageWindowBase* ShowBusyConnection(CCorvexSimRequest& oOpen)
+    {
+        CMessageWindowBase* poWindow = ShowConnection(std::string(), kShortTimeoutMs);
+        EXPECT_TRUE(NewestOpen(oSim, oOpen));
+        EXPECT_TRUE(PumpUntil([&] { return poWindow->GetList()->getNumItems() > 50; }));
+        return poWindow;
     }
 };
 
@@ -113,6 +144,52 @@ TEST_F(ConnectionSignOffTest, QuittingSignsOffEveryOpenConnection)
     // Quitting: the main window takes its message windows along.
     delete poFrame;
     poFrame = nullptr;
+    for (const CCorvexSimRequest& oOpen : aoOpens)
+    {
+        EXPECT_TRUE(ClosedAfter(oSim, oOpen)) << "connection " << oOpen.m_nConnection;
+    }
+    EXPECT_TRUE(oSim.WaitForConnectionCount(0, TEST_WAIT_MS));
+}
+
+TEST_F(ConnectionSignOffTest, ClosingAWindowToAGatewayThatNeverAnswersCloseReturnsAtOnce)
+{
+    StartSilentOnClose("127.0.10.67");
+    std::vector<CMessageWindowBase*> oWindows;
+    std::vector<CCorvexSimRequest> oOpens(std::size(kWindowCloses));
+    for (CCorvexSimRequest& oOpen : oOpens)
+    {
+        oWindows.push_back(ShowBusyConnection(oOpen));
+    }
+    for (size_t i = 0; i < oWindows.size(); ++i)
+    {
+        const SWindowClose& oClose = kWindowCloses[i];
+        const auto tStart = std::chrono::steady_clock::now();
+        oClose.fnClose(poFrame, oWindows[i]);
+        EXPECT_LT(MillisecondsSince(tStart), kShortTimeoutMs / 2) << oClose.pszName;
+        EXPECT_EQ(poFrame->GetMDIClient()->numChildren(), static_cast<FXint>(oWindows.size() - i - 1))
+            << oClose.pszName;
+        EXPECT_TRUE(ClosedAfter(oSim, oOpens[i])) << oClose.pszName;
+    }
+    // The sign-offs end in the background at their time-outs.
+    EXPECT_TRUE(oSim.WaitForConnectionCount(0, TEST_WAIT_MS));
+}
+
+TEST_F(ConnectionSignOffTest, QuittingWithThreeConnectionsThatNeverAnswerCloseTakesOneTimeOut)
+{
+    StartSilentOnClose("127.0.10.68");
+    CCorvexSimRequest aoOpens[3];
+    for (CCorvexSimRequest& oOpen : aoOpens)
+    {
+        ASSERT_NE(ShowBusyConnection(oOpen), nullptr);
+    }
+    const auto tStart = std::chrono::steady_clock::now();
+    delete poFrame;
+    poFrame = nullptr;
+    // The answers are awaited together up to the time-out; one after the
+    // other would take three.
+    const long long nQuitMs = MillisecondsSince(tStart);
+    EXPECT_GE(nQuitMs, kShortTimeoutMs * 9 / 10);
+    EXPECT_LT(nQuitMs, 2 * kShortTimeoutMs);
     for (const CCorvexSimRequest& oOpen : aoOpens)
     {
         EXPECT_TRUE(ClosedAfter(oSim, oOpen)) << "connection " << oOpen.m_nConnection;
