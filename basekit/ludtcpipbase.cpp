@@ -148,12 +148,12 @@ void CLudTCPIPBase::BeginShutdown()
         return;
     }
     m_bShutdownBegun = true;
-    m_oShutdownDeadline = DeadlineAfter(m_oTimings.m_nShutdownDisconnectMs);
     if (m_poConnectThread != nullptr)
     {
         // Ends a connect attempt or listening; an attempt that connected meanwhile is disconnected below.
         m_poConnectThread->Cancel();
     }
+    m_oShutdownDeadline = DeadlineAfter(m_oTimings.m_nShutdownDisconnectMs);
     m_bShutdownDisconnecting = m_nState.load() == STATE_CONNECTED && BeginDisconnect();
 }
 
