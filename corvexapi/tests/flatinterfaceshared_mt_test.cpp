@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -51,21 +52,31 @@ public:
         }
     }
 
-    // strAddedAsanOptions is appended to ASAN_OPTIONS.
+    // Each of oAddedOptions, "VARIABLE=options", is appended to that
+    // sanitizer options variable.
     bool Start(const std::string& strProgram, const std::vector<std::string>& oArguments,
-               const std::string& strOutput, const std::string& strAddedAsanOptions = std::string())
+               const std::string& strOutput, const std::vector<std::string>& oAddedOptions = {})
     {
-        const char* pszAsanOptions = getenv("ASAN_OPTIONS");
-        std::string strAsanOptions =
-            std::string("ASAN_OPTIONS=") + (pszAsanOptions != nullptr ? pszAsanOptions : "");
-        if (!strAddedAsanOptions.empty())
+        std::vector<std::string> oPrefixes;
+        std::vector<std::string> oOptions;
+        for (const std::string& strAdded : oAddedOptions)
         {
-            strAsanOptions += ":" + strAddedAsanOptions;
+            const std::string strVariable = strAdded.substr(0, strAdded.find('='));
+            const char* pszValue = getenv(strVariable.c_str());
+            oPrefixes.push_back(strVariable + "=");
+            oOptions.push_back(oPrefixes.back() + (pszValue != nullptr ? pszValue : "") + ":" +
+                               strAdded.substr(strVariable.size() + 1));
         }
-        std::vector<char*> oEnvironment{const_cast<char*>(strAsanOptions.c_str())};
+        std::vector<char*> oEnvironment;
+        for (std::string& strOption : oOptions)
+        {
+            oEnvironment.push_back(&strOption[0]);
+        }
         for (char** ppszVariable = environ; *ppszVariable != nullptr; ++ppszVariable)
         {
-            if (std::string(*ppszVariable).rfind("ASAN_OPTIONS=", 0) != 0)
+            const std::string strVariable(*ppszVariable);
+            if (std::none_of(oPrefixes.begin(), oPrefixes.end(),
+                             [&](const std::string& strPrefix) { return strVariable.rfind(strPrefix, 0) == 0; }))
             {
                 oEnvironment.push_back(*ppszVariable);
             }
@@ -238,9 +249,9 @@ public:
     }
 
     bool Start(CChildProgram& oProgram, const std::vector<std::string>& oArguments,
-               const std::string& strAddedAsanOptions = std::string()) const
+               const std::vector<std::string>& oAddedOptions = {}) const
     {
-        return oProgram.Start(Path("flatunload"), oArguments, Path("output.txt"), strAddedAsanOptions);
+        return oProgram.Start(Path("flatunload"), oArguments, Path("output.txt"), oAddedOptions);
     }
 
     std::string Output() const { return ReadFile("output.txt"); }
@@ -277,7 +288,8 @@ void RunUnloadCases(CCorvexSim& oSim, const std::string& strGateway, bool bMonit
         // it is unloaded the leak check would count it.
         CChildProgram oProgram;
         ASSERT_TRUE(oDirectory.Start(oProgram, CUnloadDirectory::Arguments(strGateway, c.nHandles, oOptions),
-                                     c.bUnload ? "detect_leaks=0" : ""));
+                                     c.bUnload ? std::vector<std::string>{"ASAN_OPTIONS=detect_leaks=0"}
+                                               : std::vector<std::string>{}));
         oProgram.CloseInput();
         EXPECT_EQ(oProgram.Wait(60000), c.bExit ? EXIT_BY_CALL : 0) << oDirectory.Output();
         EXPECT_EQ(oSim.GetDevice().GetOpenCount() - nOpenedBefore, uint32_t(c.nHandles));
@@ -415,8 +427,11 @@ TEST(FlatInterfaceShared, HandlesWhoseCallbacksDoNotComeBackAreClosedWithinOneSh
         oDirectories.push_back(std::make_unique<CUnloadDirectory>(TraceIni()));
         oPrograms.push_back(std::make_unique<CChildProgram>());
         ASSERT_TRUE(oDirectories.back()->IsValid());
+        // The threads that the callbacks end are never joined: nothing can
+        // tell their end from a callback that is merely slow.
         ASSERT_TRUE(oDirectories.back()->Start(*oPrograms.back(),
-                                               CUnloadDirectory::Arguments("127.0.12.15", HANDLES, {pszCallback})));
+                                               CUnloadDirectory::Arguments("127.0.12.15", HANDLES, {pszCallback}),
+                                               {"TSAN_OPTIONS=report_thread_leaks=0"}));
         oPrograms.back()->CloseInput();
     }
     for (const auto& poDirectory : oDirectories)
