@@ -8,12 +8,20 @@
 
 #include <algorithm>
 
+#include "ludneverdestroyed.h"
 #include "ludtrace.h"
 #include "ludtracesite.h"
 
-std::vector<CServerSocketEntry> g_vecServerSockets;
-CLudMutex g_oServerSocketMutex;
-CLudMutex g_oAcceptMutex;
+namespace
+{
+ULudNeverDestroyed<std::vector<CServerSocketEntry>> s_uServerSockets;
+ULudNeverDestroyed<CLudMutex> s_uServerSocketMutex;
+ULudNeverDestroyed<CLudMutex> s_uAcceptMutex;
+}  // namespace
+
+std::vector<CServerSocketEntry>& g_vecServerSockets = s_uServerSockets.m_oObject;
+CLudMutex& g_oServerSocketMutex = s_uServerSocketMutex.m_oObject;
+CLudMutex& g_oAcceptMutex = s_uAcceptMutex.m_oObject;
 
 namespace
 {

@@ -1,6 +1,11 @@
 // Process-wide table of listening sockets: passive connections on the same
 // address text, port and socket type share one server socket, counted by
 // reference; and the lock that makes each accepted client one object's.
+//
+// Notes: the table and both locks are never destroyed. A trace server whose
+// monitor listens may be stopped only after the process's static objects are
+// gone (by the unload entry of a library that a program loaded at run time),
+// and its connections give their server socket back then.
 #pragma once
 
 #include <netinet/in.h>
@@ -22,10 +27,10 @@ public:
 };
 
 // Guarded by g_oServerSocketMutex.
-extern std::vector<CServerSocketEntry> g_vecServerSockets;
-extern CLudMutex g_oServerSocketMutex;
+extern std::vector<CServerSocketEntry>& g_vecServerSockets;
+extern CLudMutex& g_oServerSocketMutex;
 // Held while a passive connection accepts a client and reports it.
-extern CLudMutex g_oAcceptMutex;
+extern CLudMutex& g_oAcceptMutex;
 
 // The shared server socket for the address, port and type (1 TCP, 2 UDP),
 // made, bound (and for TCP listening) on first use; -1 on failure. A TCP

@@ -112,15 +112,7 @@ void CLudTCPIPBase::Shutdown()
         return;
     }
     m_bShutDown = true;
-    if (m_poConnectThread != nullptr)
-    {
-        // Ends a connect attempt or listening; an attempt that connected meanwhile is disconnected below.
-        m_poConnectThread->Cancel();
-    }
-    if (m_nState.load() == STATE_CONNECTED)
-    {
-        Disconnect(m_oTimings.m_nShutdownDisconnectMs);
-    }
+    WaitShutdown();
     if (m_poConnectThread != nullptr)
     {
         m_poConnectThread->Terminate();
@@ -147,6 +139,34 @@ void CLudTCPIPBase::Shutdown()
         m_bCounted = false;
         g_nTCPIPInstances.fetch_sub(1);
     }
+}
+
+void CLudTCPIPBase::BeginShutdown()
+{
+    if (m_bShutdownBegun)
+    {
+        return;
+    }
+    m_bShutdownBegun = true;
+    if (m_poConnectThread != nullptr)
+    {
+        // Ends a connect attempt or listening; an attempt that connected meanwhile is disconnected below.
+        m_poConnectThread->Cancel();
+    }
+    m_oShutdownDeadline = DeadlineAfter(m_oTimings.m_nShutdownDisconnectMs);
+    m_bShutdownDisconnecting = m_nState.load() == STATE_CONNECTED && BeginDisconnect();
+}
+
+bool CLudTCPIPBase::WaitShutdown()
+{
+    BeginShutdown();
+    if (m_bShutdownDisconnecting)
+    {
+        m_bShutdownDisconnecting = false;
+        WaitDisconnected(m_oShutdownDeadline);
+    }
+    // Also a connection that ended before: its read thread may still be in the report of that.
+    return m_poReadThread == nullptr || m_poReadThread->WaitIdle(WaitFor(m_oShutdownDeadline));
 }
 
 void CLudTCPIPBase::SetName(const char* pszName)
@@ -303,6 +323,16 @@ CLudTCPIPBase::EResult CLudTCPIPBase::Connect(const std::string& strAddress, uin
 
 CLudTCPIPBase::EResult CLudTCPIPBase::Disconnect(uint32_t nTimeout)
 {
+    if (!BeginDisconnect())
+    {
+        return RESULT_NOT_ALLOWED;
+    }
+    WaitDisconnected(DeadlineAfter(nTimeout));
+    return RESULT_OK;
+}
+
+bool CLudTCPIPBase::BeginDisconnect()
+{
     int32_t nState = m_nState.load();
     bool bClaimed = false;
     if (nState == STATE_CONNECTED)
@@ -315,9 +345,8 @@ CLudTCPIPBase::EResult CLudTCPIPBase::Disconnect(uint32_t nTimeout)
     {
         LUD_TRACE(m_oTrace, CLudTrace::DEBUG2,
                   "DisconnectReq failed: current state=" << GetStateText(nState) << LUD_FILE_LINE);
-        return RESULT_NOT_ALLOWED;
+        return false;
     }
-    const auto oDeadline = DeadlineAfter(nTimeout);
     {
         // The read thread closes the socket; shutting it down here also
         // releases a Send that blocks because the peer does not read.
@@ -328,19 +357,23 @@ CLudTCPIPBase::EResult CLudTCPIPBase::Disconnect(uint32_t nTimeout)
         }
     }
     m_poReadThread->Wake();
+    return true;
+}
+
+void CLudTCPIPBase::WaitDisconnected(std::chrono::steady_clock::time_point oDeadline)
+{
     if (m_poReadThread->IsCurrentThread())
     {
         // Asked from OnData: the read thread ends the connection (and sets
         // state 1) as soon as the callback returns; waiting here for it would
         // only sit out the time-out.
-        return RESULT_OK;
+        return;
     }
     if (m_oDisconnected.Wait(WaitFor(oDeadline)))
     {
         m_poReadThread->WaitIdle(WaitFor(oDeadline));
     }
     m_nState.store(STATE_DISCONNECTED);
-    return RESULT_OK;
 }
 
 CLudTCPIPBase::EResult CLudTCPIPBase::Send(const void* pData, uint32_t nLength)

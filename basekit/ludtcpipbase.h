@@ -42,6 +42,7 @@
 #include <netinet/in.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -183,6 +184,16 @@ public:
     // Ends any connect attempt and connection and stops both threads; the
     // destructor calls it. Idempotent; the object is unusable afterwards.
     void Shutdown();
+    // Shutdown's first half, for ending many objects within one shutdown
+    // time: ends a connect attempt and asks the read thread to end the
+    // connection, and returns without waiting for that. Idempotent.
+    void BeginShutdown();
+    // Waits until the read thread has ended the connection, at most until
+    // the shutdown time after BeginShutdown (which it calls when nobody
+    // did); true when it did. Shutdown then waits no more for it. False
+    // means the read thread is held up, in practice by a callback that does
+    // not come back: Shutdown would wait for it without end.
+    bool WaitShutdown();
 
     // Runs bytes through the receive path (framing, receive buffer, OnData) as
     // if the read thread had received them; for fuzz targets and benchmarks.
@@ -233,6 +244,11 @@ private:
     EResult Receive(EMatchMode nMode, uint32_t nCount, const std::string& strTerminator,
                     const std::vector<std::string>& vecTerminators, std::string& strResult, uint32_t nTimeout);
     void CloseSocket();
+    // Disconnect's halves: claims the connection and wakes the read thread
+    // (false when not connected), then waits until the read thread has
+    // ended it or the deadline has passed.
+    bool BeginDisconnect();
+    void WaitDisconnected(std::chrono::steady_clock::time_point oDeadline);
     EResult GetAddress(bool bPeer, std::string& strAddress, uint16_t& nPort);
     // Until both threads are done with an earlier connection.
     bool WaitThreadsIdle(uint32_t nMilliseconds);
@@ -270,4 +286,8 @@ private:
     std::string m_strFrame;
     bool m_bCounted = false;
     bool m_bShutDown = false;
+    // Set by BeginShutdown, in the shutting-down thread only.
+    bool m_bShutdownBegun = false;
+    bool m_bShutdownDisconnecting = false;
+    std::chrono::steady_clock::time_point m_oShutdownDeadline;
 };

@@ -1,6 +1,7 @@
 // TCP/IP connection over real loopback sockets: connecting (active and
 // passive, synchronous and asynchronous), refusals and time-outs, results by
-// state, peers closing, sending, prompt destruction and trace texts.
+// state, peers closing, sending, prompt destruction (also of many at once)
+// and trace texts.
 #include <gtest/gtest.h>
 
 #include <sys/socket.h>
@@ -8,8 +9,12 @@
 #include <sys/resource.h>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "ludserversockettable.h"
 #include "tcpiptestpeer.h"
@@ -485,6 +490,75 @@ TEST(TCPIPDestroy, WhileThePeerFloodsFrames)
     ASSERT_TRUE(poConnection->WaitForBytes(strBurst.size()));
     poConnection.reset();
     oFlooder.join();  // ends when the closed connection refuses more
+}
+
+TEST(TCPIPDestroy, ShutdownsBegunTogetherWaitOneShutdownTimeForReadThreadsHeldInOnData)
+{
+    const std::string strAddress = TestAddress(42);
+    CLudTCPIPBase::STimings oTimings;
+    oTimings.m_nShutdownDisconnectMs = 500;
+    constexpr size_t HELD = 4;
+    // OnData of the held connections waits until the test lets it go, as a
+    // callback that does not come back; the last connection is not held.
+    std::mutex oMutex;
+    std::condition_variable oChanged;
+    size_t nEntered = 0;
+    bool bLetGo = false;
+    std::vector<std::unique_ptr<CTestConnection>> oConnections;
+    std::vector<CRawSocket> oListeners(HELD + 1);
+    std::vector<CRawSocket> oPeers;
+    for (size_t i = 0; i <= HELD; ++i)
+    {
+        oConnections.push_back(std::make_unique<CTestConnection>(oTimings));
+        if (i < HELD)
+        {
+            oConnections.back()->m_pOnData = [&](const std::string&) {
+                std::unique_lock<std::mutex> oGuard(oMutex);
+                ++nEntered;
+                oChanged.notify_all();
+                oChanged.wait(oGuard, [&] { return bLetGo; });
+            };
+        }
+        uint16_t nPort = 0;
+        oPeers.push_back(ConnectToPeer(*oConnections.back(), strAddress, oListeners[i], nPort));
+        ASSERT_TRUE(oPeers.back().IsOpen());
+        ASSERT_TRUE(oPeers.back().SendAll(kHello));
+    }
+    {
+        std::unique_lock<std::mutex> oGuard(oMutex);
+        ASSERT_TRUE(
+            oChanged.wait_for(oGuard, std::chrono::milliseconds(TEST_WAIT_MS), [&] { return nEntered == HELD; }));
+    }
+    ASSERT_TRUE(oConnections[HELD]->WaitForBytes(kHello.size()));
+
+    // One after the other the held ones would take four shutdown times.
+    const auto oStart = std::chrono::steady_clock::now();
+    for (const auto& poConnection : oConnections)
+    {
+        poConnection->BeginShutdown();
+    }
+    for (size_t i = 0; i <= HELD; ++i)
+    {
+        EXPECT_EQ(oConnections[i]->WaitShutdown(), i == HELD) << i;
+    }
+    const auto nWaitedMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - oStart).count();
+    EXPECT_LT(nWaitedMs, oTimings.m_nShutdownDisconnectMs * 5 / 2);
+    // Every peer was told at once, held or not.
+    for (const CRawSocket& oPeer : oPeers)
+    {
+        EXPECT_TRUE(oPeer.WaitClosed());
+    }
+
+    // Once the callbacks come back, the objects end as usual.
+    {
+        std::lock_guard<std::mutex> oGuard(oMutex);
+        bLetGo = true;
+    }
+    oChanged.notify_all();
+    const int32_t nInstances = CLudTCPIPBase::GetInstanceCount();
+    oConnections.clear();
+    EXPECT_EQ(CLudTCPIPBase::GetInstanceCount(), nInstances - int32_t(HELD + 1));
 }
 
 TEST(TCPIPNames, SetNameNamesThreadsChannels)

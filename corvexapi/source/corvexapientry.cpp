@@ -9,7 +9,11 @@
 // - A program that loaded the library at run time and ends without unloading
 //   it runs this entry only after the library's static objects are destroyed.
 //   Everything it reaches (the device table, the global trace channel, the
-//   trace server's pointer and level names) is therefore never destroyed.
+//   trace server's pointer and level names, the server socket table that the
+//   trace monitor gives its socket back to) is therefore never destroyed.
+// - The handles are closed together within one shutdown time: a program that
+//   ends while callbacks run (an interpreter that ends the threads entering
+//   it while it shuts down) would otherwise wait that time once per handle.
 #include "devicemanager.h"
 #include "flatinterface.h"
 

@@ -128,6 +128,13 @@ public:
     int32_t Connect(const std::string& strAddress, uint16_t nPort,
                     CLudTCPIPBase::ESocketType nSocketType = CLudTCPIPBase::SOCKET_TCP);
     int32_t Disconnect();
+    // For closing many clients within one shutdown time: BeginShutdown asks
+    // the connection to end and returns at once (CLudTCPIPBase::
+    // BeginShutdown); WaitShutdown tells whether the connection ended in
+    // time, after which deleting the client waits no more. A client that
+    // calls out to its user stops doing so first.
+    virtual void BeginShutdown() { m_oTCPIPConnection.BeginShutdown(); }
+    bool WaitShutdown() { return m_oTCPIPConnection.WaitShutdown(); }
     int32_t GetConnectState() const { return m_oTCPIPConnection.GetState(); }
     CTCPIPConnection& GetTCPIPConnection() { return m_oTCPIPConnection; }
     int32_t GetDeviceType() const { return m_nDeviceType; }

@@ -24,6 +24,19 @@ CCorvexClientCANDll::CCorvexClientCANDll(int32_t nHandle, int32_t nTimeout)
 
 CCorvexClientCANDll::~CCorvexClientCANDll()
 {
+    ClearCallbacks();
+    // The read thread must not reach OnIndication of a part already gone.
+    GetTCPIPConnection().Shutdown();
+}
+
+void CCorvexClientCANDll::BeginShutdown()
+{
+    ClearCallbacks();
+    CCorvexClientCAN::BeginShutdown();
+}
+
+void CCorvexClientCANDll::ClearCallbacks()
+{
     m_pfnData.store(nullptr);
     m_pfnDataEx.store(nullptr);
     m_pfnPDO.store(nullptr);
@@ -31,8 +44,6 @@ CCorvexClientCANDll::~CCorvexClientCANDll()
     m_pfnEMCY.store(nullptr);
     m_pfnGUARD.store(nullptr);
     m_pfnUndefined.store(nullptr);
-    // The read thread must not reach OnIndication of a part already gone.
-    GetTCPIPConnection().Shutdown();
 }
 
 void CCorvexClientCANDll::SetName(const char* pszName)

@@ -44,6 +44,8 @@ public:
     void SetName(const char* pszName) override;
     // Clears the callbacks, then ends the connection's threads.
     ~CCorvexClientCANDll() override;
+    // Clears the callbacks, then asks the connection to end.
+    void BeginShutdown() override;
 
     // Installs the plain data callback and removes the timed one.
     void SetDataCallback(CANCallback pfnData);
@@ -80,6 +82,7 @@ private:
     // False (traced "Invalid CAN-Telegram received.") when the payload is too short.
     bool DecodeDataIndication(const std::string& strPayload, SDataIndication& oIndication);
 
+    void ClearCallbacks();
     void OnData(const std::string& strPayload);
     void OnSYNC(const std::string& strPayload);
     void OnEMCY(const std::string& strPayload);

@@ -1,6 +1,8 @@
 // The device table: handles, opening and entering clients, closing them.
 #include "devicemanager.h"
 
+#include <vector>
+
 #include "corvexclienti2c.h"
 #include "corvexclientrenesas.h"
 #include "corvexclientspi.h"
@@ -26,6 +28,13 @@ CLudMutex& DeviceMapMutex()
 {
     static ULudNeverDestroyed<CLudMutex> s_uMutex;
     return s_uMutex.m_oObject;
+}
+
+// Entries whose connection did not end when all were closed; guarded by the table's lock.
+std::vector<CDeviceEntry*>& LeftEntries()
+{
+    static ULudNeverDestroyed<std::vector<CDeviceEntry*>> s_uEntries;
+    return s_uEntries.m_oObject;
 }
 }  // namespace
 
@@ -155,8 +164,30 @@ void CloseAllDevices()
         CLudLock oLock(DeviceMapMutex());
         oTaken.swap(DeviceMap());
     }
+    auto bOwnsClient = [](const CDeviceEntry* poEntry) {
+        return poEntry != nullptr && poEntry->m_bOwned && poEntry->m_poClient != nullptr;
+    };
     for (const auto& oEntry : oTaken)
     {
+        if (bOwnsClient(oEntry.second))
+        {
+            oEntry.second->m_poClient->BeginShutdown();
+        }
+    }
+    for (const auto& oEntry : oTaken)
+    {
+        if (bOwnsClient(oEntry.second) && !oEntry.second->m_poClient->WaitShutdown())
+        {
+            {
+                CLudLock oLock(DeviceMapMutex());
+                LeftEntries().push_back(oEntry.second);
+            }
+            LUD_TRACE(g_oGlobalTrace, CLudTrace::WARNING,
+                      "Device handle 0x" << std::hex << oEntry.first
+                                         << " is left open: its read thread did not come back in time."
+                                         << LUD_FILE_LINE);
+            continue;
+        }
         Release(oEntry.first, oEntry.second);
     }
 }

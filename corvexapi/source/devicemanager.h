@@ -16,6 +16,12 @@
 //   program that loaded the shared library at run time and exits with
 //   handles open gets its static objects destroyed before the library's
 //   unload entry closes the table.
+// - CloseAllDevices asks every connection to end before it waits for any,
+//   so read threads held up in callbacks that do not come back (a program
+//   ending while they run) cost one shutdown time together, not one each.
+//   A client whose read thread has not come back by then is left as it is,
+//   never deleted: that thread may still return into it. This is meant for
+//   the end of the process, where it is only memory.
 #pragma once
 
 #include <cstdint>
@@ -63,7 +69,8 @@ int32_t OpenDevice(int32_t& nHandle, const std::string& strAddress, int32_t nTim
 // 0, or 0x900000 for a handle not in the table. Deletes the client only
 // when the entry owns it; does not send CLOSE.
 int32_t CloseDevice(int32_t nHandle);
-// Closes every handle, in handle order.
+// Closes every handle, in handle order, within one shutdown time of the
+// connections (see the notes).
 void CloseAllDevices();
 // Enters the caller's entry (client, address, port and device type filled
 // in) under a new handle, written to nHandle and to the entry.
