@@ -171,7 +171,7 @@ void CMainFrame::BuildMenus()
     };
     const SEntry aoConnectionEntries[] = {
         {TranslateLater("&Resume\t\tResume capturing."), CBusvaneApp::ICON_RESUME, CConnectionCommands::ID_RESUME},
-        {TranslateLater("&Suspend\t\tSuspend capturing."), CBusvaneApp::ICON_SUSPEND, CConnectionCommands::ID_SUSPEND},
+        {TranslateLater("Sus&pend\t\tSuspend capturing."), CBusvaneApp::ICON_SUSPEND, CConnectionCommands::ID_SUSPEND},
         {TranslateLater("Send\t\tSend a CAN telegram."), CBusvaneApp::ICON_SEND, CConnectionCommands::ID_SENDWINDOW},
         {TranslateLater("Clear window\t\tClears the message window."), CBusvaneApp::ICON_CLEARWINDOW,
          CConnectionCommands::ID_CLEARWINDOW},

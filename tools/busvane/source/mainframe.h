@@ -63,6 +63,7 @@ public:
     CMessageWindowBase* ShowConnection(CCANDevice* poDevice);
 
     FX::FXMDIClient* GetMDIClient() const { return m_poMDIClient; }
+    FX::FXMenuBar* GetMenuBar() const { return m_poMenuBar; }
     FX::FXMenuPane* GetMenuPane(EMenu eMenu) const { return m_apoMenuPanes[eMenu]; }
     FX::FXToolBar* GetToolBar() const { return m_poToolBar; }
     FX::FXRecentFiles& GetRecentConnections() { return m_oRecentConnections; }

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -115,6 +116,41 @@ FXIMPLEMENT(CFileWriter, FXObject, CFileWriterMap, ARRAYNUMBER(CFileWriterMap))
 
 FXDEFMAP(CBoxCloser) CBoxCloserMap[] = {FXMAPFUNC(SEL_TIMEOUT, 1, CBoxCloser::onTimeout)};
 FXIMPLEMENT(CBoxCloser, FXObject, CBoxCloserMap, ARRAYNUMBER(CBoxCloserMap))
+
+// The mnemonic of a menu entry or title: the toolkit keeps it to itself.
+struct CMenuMnemonic : FXMenuCaption
+{
+    static FXHotKey Of(const FXMenuCaption* poCaption) { return poCaption->*(&CMenuMnemonic::hotkey); }
+};
+
+// What keeps a user from reaching an entry of the menu by keyboard, a line
+// each: the mnemonics of one menu stand in its one table of accelerators, so
+// they must differ, and each must reach the entry that shows it.
+std::vector<std::string> MenuKeyboardFaults(FXWindow* poMenu)
+{
+    std::vector<std::string> vFaults;
+    std::map<FXHotKey, std::string> oTaken;
+    for (FXWindow* p = poMenu->getFirst(); p != nullptr; p = p->getNext())
+    {
+        FXMenuCaption* poCaption = dynamic_cast<FXMenuCaption*>(p);
+        const FXHotKey nHotKey = poCaption != nullptr ? CMenuMnemonic::Of(poCaption) : 0;
+        if (nHotKey == 0)
+        {
+            continue;
+        }
+        const std::string strText = poCaption->getText().text();
+        const auto oEntry = oTaken.emplace(nHotKey, strText);
+        if (!oEntry.second)
+        {
+            vFaults.push_back("\"" + strText + "\" and \"" + oEntry.first->second + "\" share a mnemonic");
+        }
+        else if (poCaption->getShell()->getAccelTable()->targetOfAccel(nHotKey) != poCaption)
+        {
+            vFaults.push_back("the mnemonic of \"" + strText + "\" does not reach it");
+        }
+    }
+    return vFaults;
+}
 
 struct MainFrameTest : ::testing::Test
 {
@@ -351,5 +387,33 @@ TEST_F(MainFrameTest, GermanCatalogueGivesGermanMenusWithTheSameAccelerators)
     FXMenuCommand* poFirstMDIEntry = dynamic_cast<FXMenuCommand*>(poFrame->GetMDIMenu()->getFirst());
     ASSERT_NE(poFirstMDIEntry, nullptr);
     EXPECT_STREQ(poFirstMDIEntry->getText().text(), "Nächstes");
+}
+
+TEST_F(MainFrameTest, EveryMenuHasDistinctMnemonicsInEnglishAndGerman)
+{
+    CTranslation oTranslation("Busvane");
+    oTranslation.BindTextDomain("Busvane", BUSVANE_PROGRAM_DIR);
+    for (const char* pszLanguage : {"en", "de"})
+    {
+        ASSERT_EQ(oTranslation.SetLanguage(pszLanguage), 0);
+        CMainFrame* poOther = new CMainFrame(App());
+        std::swap(poFrame, poOther);
+        delete poOther;
+        poFrame->create();
+        std::vector<std::pair<std::string, FXWindow*>> vMenus = {{"menu bar", poFrame->GetMenuBar()},
+                                                                 {"window menu of a connection", poFrame->GetMDIMenu()}};
+        for (int nMenu = 0; nMenu < CMainFrame::MENU_COUNT; ++nMenu)
+        {
+            vMenus.emplace_back("menu " + std::to_string(nMenu),
+                                poFrame->GetMenuPane(static_cast<CMainFrame::EMenu>(nMenu)));
+        }
+        for (const auto& oMenu : vMenus)
+        {
+            const std::vector<std::string> vFaults = MenuKeyboardFaults(oMenu.second);
+            EXPECT_TRUE(vFaults.empty()) << pszLanguage << ", " << oMenu.first << ":\n"
+                                         << ::testing::PrintToString(vFaults);
+        }
+    }
+    oTranslation.SetLanguage("en");
 }
 }
