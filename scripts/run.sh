@@ -13,6 +13,16 @@ build=${BUSVANE_BUILD_DIR:-build}
 program=$build/tools/busvane/busvane
 sim=$build/tools/corvexsim/corvexsim
 
+# Busvane's hint for a machine without a display names this script, so that
+# the stand-in gateway starts on the virtual display too.
+start_command() {  # start_command <arguments of this script...>
+  local command="./scripts/run.sh" argument
+  for argument in "$@"; do command+=" $(printf '%q' "$argument")"; done
+  echo "$command"
+}
+BUSVANE_START_COMMAND=$(start_command "$@")
+export BUSVANE_START_COMMAND
+
 need() {  # need <file> <what>
   if [ ! -x "$1" ]; then
     echo "run: $2 is not built yet ($1): cmake -S . -B $build -G Ninja && cmake --build $build" >&2

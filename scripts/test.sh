@@ -87,9 +87,18 @@ if ls fuzz/*_fuzz.cpp >/dev/null 2>&1; then
   if [ "$share" -lt 10 ]; then share=10; fi
   echo "== libFuzzer targets: ${#targets[@]}, ${share}s each"
   for target in "${targets[@]}"; do
-    corpus="build-fuzz/corpus-$(basename "$target")"
+    name=$(basename "$target")
+    corpus="build-fuzz/corpus-$name"
     mkdir -p "$corpus"
-    "$target" -max_total_time="$share" -print_final_stats=1 "$corpus" 2>&1 | tail -n 3
+    # Every line shown names its target: the final statistics of a run, or
+    # all it printed when it found something.
+    log="build-fuzz/$name.log"
+    if ! "$target" -max_total_time="$share" -print_final_stats=1 "$corpus" >"$log" 2>&1; then
+      sed "s/^/$name: /" "$log"
+      echo "== FAILED: fuzz target $name" >&2
+      exit 1
+    fi
+    tail -n 3 "$log" | sed "s/^/$name: /"
   done
 fi
 

@@ -1,6 +1,8 @@
 // Busvane: watches and drives CAN buses through CAN-over-TCP/IP gateways.
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <string>
 
 #include "busvaneapp.h"
 #include "translation.h"
@@ -22,6 +24,18 @@ const char* FindDisplayOption(int argc, char** argv)
     }
     return nullptr;
 }
+
+// What to start on a virtual display: the script that started the program
+// names itself (with its options), so that the hint starts the same set-up.
+std::string StartCommand(int argc, char** argv)
+{
+    const char* pszCommand = std::getenv("BUSVANE_START_COMMAND");
+    if (pszCommand != nullptr && *pszCommand != '\0')
+    {
+        return pszCommand;
+    }
+    return argc > 0 ? argv[0] : "busvane";
+}
 }
 
 int main(int argc, char** argv)
@@ -36,7 +50,7 @@ int main(int argc, char** argv)
         {
             std::cerr << Translate("Busvane needs an X display, and none could be opened (is DISPLAY set?).") << "\n"
                       << Translate("Without a desktop, run it on a virtual display:") << "\n"
-                      << "  xvfb-run -a " << (argc > 0 ? argv[0] : "busvane") << std::endl;
+                      << "  xvfb-run -a " << StartCommand(argc, argv) << std::endl;
             return 2;
         }
         oApplication.Run(argc, argv);
