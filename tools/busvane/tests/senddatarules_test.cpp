@@ -1,8 +1,10 @@
-// Rules of the send dialogs without a display: identifier masking, byte
-// count and interval limits, counting data, flags and the telegram buffer
-// with a time stamp; the CANopen lists, services and fields per kind.
+// Rules of the send dialogs without a display: identifiers beyond their
+// format refused, byte count and interval limits, counting data, flags and
+// the telegram buffer with a time stamp; the CANopen lists, services and
+// fields per kind.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -14,24 +16,49 @@ namespace
 using Rules = CSendDataRules;
 using CO = CCANopenSendRules;
 
-TEST(SendDataRules, IdentifierIsMaskedToItsFormat)
+// The field reads 0xFFFFFFFF as -1 and 0x80000000 as the lowest int.
+TEST(SendDataRules, IdentifierBeyondItsFormatIsRefusedWithItsRange)
 {
+    const char* const STANDARD = "0x000 and 0x7FF";
+    const char* const EXTENDED = "0x00000000 and 0x1FFFFFFF";
     struct Case
     {
-        int32_t nTyped;
+        int32_t nIdentifier;
         bool bExtended;
-        int32_t nSent;
+        const char* pszRange;  // null: fits
     };
     const Case kCases[] = {
-        {0x1234, false, 0x234},          {0x1234, true, 0x1234},
-        {0x7FF, false, 0x7FF},           {0x800, false, 0x000},
-        {0x1FFFFFFF, true, 0x1FFFFFFF},  {0x1FFFFFFF, false, 0x7FF},
-        {-1, true, 0x1FFFFFFF},          {-1, false, 0x7FF},
-        {0x20000000, true, 0},           {0, false, 0},
+        {0, false, nullptr},
+        {0x7FF, false, nullptr},
+        {0x800, false, STANDARD},
+        {0x1234, false, STANDARD},
+        {0x1FFFFFFF, false, STANDARD},
+        {0x20000000, false, STANDARD},
+        {-1, false, STANDARD},
+        {INT32_MIN, false, STANDARD},
+        {0, true, nullptr},
+        {0x7FF, true, nullptr},
+        {0x800, true, nullptr},
+        {0x1FFFFFFF, true, nullptr},
+        {0x20000000, true, EXTENDED},
+        {0x7FFFFFFF, true, EXTENDED},
+        {-1, true, EXTENDED},
+        {INT32_MIN, true, EXTENDED},
     };
     for (const Case& c : kCases)
     {
-        EXPECT_EQ(Rules::MaskIdentifier(c.nTyped, c.bExtended), c.nSent) << std::hex << c.nTyped << " " << c.bExtended;
+        EXPECT_EQ(Rules::IdentifierFits(c.nIdentifier, c.bExtended), c.pszRange == nullptr)
+            << std::hex << c.nIdentifier << " " << c.bExtended;
+        const char* pszRefusal = Rules::IdentifierRefusal(c.nIdentifier, c.bExtended);
+        if (c.pszRange == nullptr)
+        {
+            EXPECT_EQ(pszRefusal, nullptr) << std::hex << c.nIdentifier << " " << c.bExtended;
+        }
+        else
+        {
+            ASSERT_NE(pszRefusal, nullptr) << std::hex << c.nIdentifier << " " << c.bExtended;
+            EXPECT_NE(std::strstr(pszRefusal, c.pszRange), nullptr) << pszRefusal;
+        }
     }
 }
 
