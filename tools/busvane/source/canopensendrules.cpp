@@ -131,3 +131,35 @@ CCANopenSendRules::SFields CCANopenSendRules::FieldsFor(uint32_t nBase, uint32_t
     }
     return oFields;
 }
+
+const char* CCANopenSendRules::AddressRefusal(uint32_t nBase, uint32_t nNode, uint32_t nIndex, uint32_t nSubindex)
+{
+    const EService eService = ServiceFor(nBase);
+    if (eService != SERVICE_NMT && eService != SERVICE_DATA8 && eService != SERVICE_SDO &&
+        eService != SERVICE_NODEGUARD)
+    {
+        return nullptr;
+    }
+    if (nBase == BASE_DYNAMIC_SDO && nNode > DYNAMIC_SDO_NODE_MAX)
+    {
+        return TranslateLater("The node ID of a Dynamic SDO must lie between 0x00 and 0x1F. "
+                              "The telegram was not sent.");
+    }
+    if (nNode > NODE_MAX)
+    {
+        return TranslateLater("The node ID must lie between 0x00 and 0x7F. The telegram was not sent.");
+    }
+    if (eService != SERVICE_SDO)
+    {
+        return nullptr;
+    }
+    if (nIndex > INDEX_MAX)
+    {
+        return TranslateLater("The Index must lie between 0x0000 and 0xFFFF. The telegram was not sent.");
+    }
+    if (nSubindex > SUBINDEX_MAX)
+    {
+        return TranslateLater("The Subindex must lie between 0x00 and 0xFF. The telegram was not sent.");
+    }
+    return nullptr;
+}

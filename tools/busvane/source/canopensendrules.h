@@ -1,6 +1,13 @@
 // Rules of the CANopen send dialog without a widget: the items of its three
-// lists (text and value), which builder service a message kind uses, and
-// which of the dialog's fields a kind shows and enables.
+// lists (text and value), which builder service a message kind uses, which
+// of the dialog's fields a kind shows and enables, and the ranges of the
+// node, Index and Subindex a kind sends.
+//
+// Notes: a node, Index or Subindex beyond its range is refused, never cut:
+// cut, it would address another node or object (node 0x102 becomes node 2,
+// Index 0x11018 becomes 0x1018), and a node above 0x7F moves the identifier
+// into the next kind's (T-PDO1 of node 0x80 is R-PDO1's 0x200). Dynamic SDO
+// identifiers end at 0x6FF, below NMT error control's 0x700.
 #pragma once
 
 #include <cstddef>
@@ -83,6 +90,11 @@ public:
     static const SItem NMT_TYPES[NMT_TYPE_COUNT];
     static const SItem SDO_TYPES[SDO_TYPE_COUNT];
 
+    static constexpr uint32_t NODE_MAX = 0x7F;
+    static constexpr uint32_t DYNAMIC_SDO_NODE_MAX = BASE_NMT_ERROR_CONTROL - 1 - BASE_DYNAMIC_SDO;
+    static constexpr uint32_t INDEX_MAX = 0xFFFF;
+    static constexpr uint32_t SUBINDEX_MAX = 0xFF;
+
     static constexpr int32_t DEFAULT_NODE = 2;
     static constexpr uint32_t DEFAULT_INDEX = 0x1000;
     static constexpr uint32_t DEFAULT_SUBINDEX = 0;
@@ -90,4 +102,10 @@ public:
     static EService ServiceFor(uint32_t nBase);
     static bool IsPDO(uint32_t nBase);
     static SFields FieldsFor(uint32_t nBase, uint32_t nSDOCommand);
+    // Null when the node, Index and Subindex that the kind sends (the node
+    // for NMT, PDOs, SDOs and node guarding; Index and Subindex for SDOs) lie
+    // in their ranges; else why the telegram is not sent, a text to translate
+    // that names the range of the first value beyond it. Values the kind does
+    // not send are not looked at.
+    static const char* AddressRefusal(uint32_t nBase, uint32_t nNode, uint32_t nIndex, uint32_t nSubindex);
 };

@@ -3,7 +3,20 @@
 
 #include <cstring>
 
+#include "translation.h"
 #include "wirebytes.h"
+
+const char* CSendDataRules::IdentifierRefusal(int32_t nIdentifier, bool bExtended)
+{
+    if (IdentifierFits(nIdentifier, bExtended))
+    {
+        return nullptr;
+    }
+    return bExtended ? TranslateLater("A CAN identifier in the extended format must lie between 0x00000000 and "
+                                      "0x1FFFFFFF. The telegram was not sent.")
+                     : TranslateLater("A CAN identifier in the standard format must lie between 0x000 and 0x7FF. "
+                                      "The telegram was not sent.");
+}
 
 void CSendDataRules::IncrementData(uint8_t (&aData)[DATA_SIZE])
 {

@@ -15,7 +15,8 @@ using namespace SendDialogParts;
 
 namespace
 {
-// An identifier takes up to 29 bits; the field refuses signs.
+// The field refuses signs and a tenth digit; the send refuses an identifier
+// beyond its format.
 constexpr FXuint IDENTIFIER_FIELD_MAX = 0xFFFFFFFF;
 // The field takes what is typed (12 becomes 8 at once).
 constexpr FXuint BYTE_COUNT_FIELD_MAX = 999;
@@ -96,7 +97,6 @@ CSendDataWindow::CSendDataWindow(FXWindow* poOwner, CCANDevice* poDevice)
 
     m_poSendButton = AddButtons(poContent, this, ID_SEND);
 
-    // An identifier left from an earlier opening fits the format shown.
     onCmdOption(nullptr, 0, nullptr);
     m_poChannel = LUD_NEW FXMessageChannel(getApp());
 }
@@ -116,14 +116,14 @@ long CSendDataWindow::onCmdOption(FXObject*, FXSelector, void*)
     oValues.m_bIncrement = IsChecked(m_poIncrementCheck);
     m_oIntervalRow.Enable(oValues.m_bInterval.load());
     oValues.m_nInterval = CSendDataRules::ClampInterval(oValues.m_nInterval);
-    MaskIdentifier();
     return 1;
 }
 
-void CSendDataWindow::MaskIdentifier()
+void CSendDataWindow::EndIntervalSending()
 {
-    CSendDataValues& oValues = Values();
-    oValues.m_nIdentifier = CSendDataRules::MaskIdentifier(oValues.m_nIdentifier, oValues.m_bExtended);
+    m_oIntervalRow.Clear();
+    Values().m_bInterval.store(false);
+    m_oInterval.Stop();
 }
 
 long CSendDataWindow::onCmdByteCount(FXObject*, FXSelector, void*)
@@ -156,6 +156,13 @@ long CSendDataWindow::onCmdSend(FXObject*, FXSelector, void*)
 {
     onCmdOption(nullptr, 0, nullptr);
     CSendDataValues& oValues = Values();
+    const char* pszRefusal = CSendDataRules::IdentifierRefusal(oValues.m_nIdentifier, oValues.m_bExtended);
+    if (pszRefusal != nullptr)
+    {
+        EndIntervalSending();
+        ShowRefusal(this, pszRefusal);
+        return 1;
+    }
     const bool bTimestamp = m_poDevice->IsTimestampOn();
     const int32_t nFlags = CSendDataRules::Flags(oValues.m_bExtended, oValues.m_bRemote, bTimestamp);
     if (!oValues.m_bInterval.load())
@@ -184,14 +191,7 @@ long CSendDataWindow::onCmdSend(FXObject*, FXSelector, void*)
     }
     if (nResult != 0)
     {
-        // Interval sending ends first, so the box comes once.
-        if (oValues.m_bInterval.load())
-        {
-            m_oIntervalRow.m_poCheck->setCheck(FALSE, FALSE);
-            oValues.m_bInterval.store(false);
-            m_oIntervalRow.Enable(false);
-        }
-        m_oInterval.Stop();
+        EndIntervalSending();
         ShowConnectError(this, m_poDevice->GetErrorText(nResult));
     }
     return 1;

@@ -10,6 +10,9 @@
 // - With the connection's time-stamp mode on, the telegram is built in a
 //   buffer of its own (data bytes, then the current time as 8 stamp bytes);
 //   the 8 data bytes are never read past their end.
+// - The identifier stays as typed. One beyond its format is refused at the
+//   send (an "Error" box naming the range, interval sending ended), never
+//   masked into another one.
 #pragma once
 
 #include <fx.h>
@@ -74,7 +77,6 @@ public:
     long onCmdByteCount(FX::FXObject*, FX::FXSelector, void*);
     long onCmdOption(FX::FXObject*, FX::FXSelector, void*);
 
-    void MaskIdentifier();
     void IncrementData();
 
     // For tests and the window that runs the dialog.
@@ -90,6 +92,9 @@ public:
     const CIntervalSending& GetIntervalSending() const { return m_oInterval; }
 
 private:
+    // Unchecks "interval" and stops the thread, so a box that follows comes once.
+    void EndIntervalSending();
+
     CCANDevice* m_poDevice = nullptr;
     FX::FXDataTarget m_oIdentifierTarget;
     FX::FXDataTarget m_oByteCountTarget;

@@ -271,6 +271,17 @@ long CSendDataWindowCANOpen::onCmdSend(FXObject*, FXSelector, void*)
 {
     onCmdOption(nullptr, 0, nullptr);
     CSendDataValuesCANopen& oValues = Values();
+    const char* pszRefusal = CCANopenSendRules::AddressRefusal(oValues.m_nBase, static_cast<uint32_t>(oValues.m_nNode),
+                                                               m_nIndex, m_nSubindex);
+    if (pszRefusal != nullptr)
+    {
+        // Interval sending ends first, so the box comes once.
+        m_oIntervalRow.Clear();
+        oValues.m_bInterval = false;
+        m_oInterval.Stop();
+        ShowRefusal(this, pszRefusal);
+        return 1;
+    }
     if (!oValues.m_bInterval)
     {
         m_oInterval.Stop();

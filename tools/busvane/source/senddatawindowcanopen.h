@@ -10,6 +10,9 @@
 //   start afresh at every opening.
 // - Which fields a message kind shows and enables is CCANopenSendRules'
 //   FieldsFor; hidden rows are hidden whole, so the grid stays aligned.
+// - A node, Index or Subindex beyond the range of what the kind sends is
+//   refused at the send (CCANopenSendRules' AddressRefusal: an "Error" box
+//   naming the range, interval sending ended), never cut to fit.
 // - "Start &LUA Send" (only while the connection's send script is on) runs
 //   the send script on a CLuaSendThread. The script's Lua state lives as
 //   long as the dialog; closing the dialog stops a running script first.

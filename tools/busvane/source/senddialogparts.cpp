@@ -71,6 +71,12 @@ void SIntervalRow::Enable(bool bEnable) const
     EnableWindow(m_poSlider, bEnable);
 }
 
+void SIntervalRow::Clear() const
+{
+    m_poCheck->setCheck(FALSE, FALSE);
+    Enable(false);
+}
+
 SIntervalRow AddIntervalRow(FXComposite* poGrid, FXObject* poDialog, FXSelector nCheckId,
                             FXDataTarget* poIntervalTarget, bool bChecked)
 {
@@ -108,5 +114,10 @@ bool IsChecked(const FXCheckButton* poCheck)
 void ShowConnectError(FXWindow* poOwner, const std::string& strText)
 {
     FXMessageBox::error(poOwner, MBOX_OK, Translate("Connect-Error"), "%s", strText.c_str());
+}
+
+void ShowRefusal(FXWindow* poOwner, const char* pszRefusal)
+{
+    ShowErrorBox(poOwner, Translate(pszRefusal));
 }
 }  // namespace SendDialogParts

@@ -1,6 +1,6 @@
 // The pieces both send dialogs are built of: a titled section with its
 // grid, the row of eight data-byte fields, the interval row, the button
-// row, and the "Connect-Error" box.
+// row, the "Connect-Error" box and the box that refuses a value.
 #pragma once
 
 #include <fx.h>
@@ -40,6 +40,9 @@ struct SIntervalRow
     FX::FXSlider* m_poSlider = nullptr;
 
     void Enable(bool bEnable) const;
+    // Interval sending is off: the check button cleared without
+    // notification, field and slider disabled.
+    void Clear() const;
 };
 SIntervalRow AddIntervalRow(FX::FXComposite* poGrid, FX::FXObject* poDialog, FX::FXSelector nCheckId,
                             FX::FXDataTarget* poIntervalTarget, bool bChecked);
@@ -51,4 +54,6 @@ bool IsChecked(const FX::FXCheckButton* poCheck);
 
 // "Connect-Error" with the text as it stands.
 void ShowConnectError(FX::FXWindow* poOwner, const std::string& strText);
+// "Error" with the translation of a rule's refusal.
+void ShowRefusal(FX::FXWindow* poOwner, const char* pszRefusal);
 }  // namespace SendDialogParts

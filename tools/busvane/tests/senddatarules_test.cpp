@@ -1,8 +1,10 @@
-// Rules of the send dialogs without a display: identifier masking, byte
-// count and interval limits, counting data, flags and the telegram buffer
-// with a time stamp; the CANopen lists, services and fields per kind.
+// Rules of the send dialogs without a display: identifiers beyond their
+// format refused, byte count and interval limits, counting data, flags and
+// the telegram buffer with a time stamp; the CANopen lists, services, fields
+// per kind and the ranges of node, Index and Subindex.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -14,24 +16,49 @@ namespace
 using Rules = CSendDataRules;
 using CO = CCANopenSendRules;
 
-TEST(SendDataRules, IdentifierIsMaskedToItsFormat)
+// The field reads 0xFFFFFFFF as -1 and 0x80000000 as the lowest int.
+TEST(SendDataRules, IdentifierBeyondItsFormatIsRefusedWithItsRange)
 {
+    const char* const STANDARD = "0x000 and 0x7FF";
+    const char* const EXTENDED = "0x00000000 and 0x1FFFFFFF";
     struct Case
     {
-        int32_t nTyped;
+        int32_t nIdentifier;
         bool bExtended;
-        int32_t nSent;
+        const char* pszRange;  // null: fits
     };
     const Case kCases[] = {
-        {0x1234, false, 0x234},          {0x1234, true, 0x1234},
-        {0x7FF, false, 0x7FF},           {0x800, false, 0x000},
-        {0x1FFFFFFF, true, 0x1FFFFFFF},  {0x1FFFFFFF, false, 0x7FF},
-        {-1, true, 0x1FFFFFFF},          {-1, false, 0x7FF},
-        {0x20000000, true, 0},           {0, false, 0},
+        {0, false, nullptr},
+        {0x7FF, false, nullptr},
+        {0x800, false, STANDARD},
+        {0x1234, false, STANDARD},
+        {0x1FFFFFFF, false, STANDARD},
+        {0x20000000, false, STANDARD},
+        {-1, false, STANDARD},
+        {INT32_MIN, false, STANDARD},
+        {0, true, nullptr},
+        {0x7FF, true, nullptr},
+        {0x800, true, nullptr},
+        {0x1FFFFFFF, true, nullptr},
+        {0x20000000, true, EXTENDED},
+        {0x7FFFFFFF, true, EXTENDED},
+        {-1, true, EXTENDED},
+        {INT32_MIN, true, EXTENDED},
     };
     for (const Case& c : kCases)
     {
-        EXPECT_EQ(Rules::MaskIdentifier(c.nTyped, c.bExtended), c.nSent) << std::hex << c.nTyped << " " << c.bExtended;
+        EXPECT_EQ(Rules::IdentifierFits(c.nIdentifier, c.bExtended), c.pszRange == nullptr)
+            << std::hex << c.nIdentifier << " " << c.bExtended;
+        const char* pszRefusal = Rules::IdentifierRefusal(c.nIdentifier, c.bExtended);
+        if (c.pszRange == nullptr)
+        {
+            EXPECT_EQ(pszRefusal, nullptr) << std::hex << c.nIdentifier << " " << c.bExtended;
+        }
+        else
+        {
+            ASSERT_NE(pszRefusal, nullptr) << std::hex << c.nIdentifier << " " << c.bExtended;
+            EXPECT_NE(std::strstr(pszRefusal, c.pszRange), nullptr) << pszRefusal;
+        }
     }
 }
 
@@ -208,6 +235,91 @@ TEST(CANopenSendRules, EveryKindHasItsServiceAndItsFields)
         EXPECT_TRUE(oFields == oExpected) << c.nBase << "/" << c.nSDO << ": nmt " << oFields.m_bNMTType << " sdo "
                                           << oFields.m_bSDO << " data " << oFields.m_nFirstData << ".."
                                           << oFields.m_nLastData;
+    }
+}
+
+// Every kind at and beyond the bounds of what it sends. A value the kind
+// does not send (the node of SYNC, TIME STAMP and Emergency; Index and
+// Subindex outside SDOs) is not looked at.
+TEST(CANopenSendRules, NodeIndexAndSubindexBeyondTheirRangesAreRefused)
+{
+    const char* const NODE = "0x00 and 0x7F";
+    const char* const DYNAMIC_NODE = "0x00 and 0x1F";
+    const char* const INDEX = "0x0000 and 0xFFFF";
+    const char* const SUBINDEX = "0x00 and 0xFF";
+    const uint32_t BIG = 0xFFFFFFFF;
+    struct Case
+    {
+        uint32_t nBase;
+        uint32_t nNode;
+        uint32_t nIndex;
+        uint32_t nSubindex;
+        const char* pszRange;  // null: sent
+    };
+    const Case kCases[] = {
+        {CO::BASE_NMT, 0, 0, 0, nullptr},
+        {CO::BASE_NMT, 0x7F, BIG, BIG, nullptr},
+        {CO::BASE_NMT, 0x80, 0, 0, NODE},
+        {CO::BASE_NMT, 0x102, 0, 0, NODE},
+        {CO::BASE_SYNC, BIG, BIG, BIG, nullptr},
+        {CO::BASE_TIME, 0x80, BIG, BIG, nullptr},
+        {CO::BASE_EMERGENCY, BIG, BIG, BIG, nullptr},
+        {CO::BASE_TPDO1, 0x7F, BIG, BIG, nullptr},
+        {CO::BASE_TPDO1, 0x80, 0, 0, NODE},
+        {CO::BASE_RPDO1, 0x100, 0, 0, NODE},
+        {CO::BASE_TPDO2, BIG, 0, 0, NODE},
+        {CO::BASE_RPDO2, 0x80, 0, 0, NODE},
+        {CO::BASE_TPDO3, 0x80, 0, 0, NODE},
+        {CO::BASE_RPDO3, 0x80, 0, 0, NODE},
+        {CO::BASE_TPDO4, 0x80, 0, 0, NODE},
+        {CO::BASE_RPDO4, 0x7F, 0, 0, nullptr},
+        {CO::BASE_RPDO4, 0x80, 0, 0, NODE},
+        {CO::BASE_SDO_SERVER, 0x7F, 0xFFFF, 0xFF, nullptr},
+        {CO::BASE_SDO_SERVER, 0x80, 0xFFFF, 0xFF, NODE},
+        {CO::BASE_SDO_SERVER, 2, 0x10000, 0, INDEX},
+        {CO::BASE_SDO_SERVER, 2, 0x1000, 0x100, SUBINDEX},
+        {CO::BASE_SDO_CLIENT, 0, 0, 0, nullptr},
+        {CO::BASE_SDO_CLIENT, 2, 0x11018, 1, INDEX},
+        {CO::BASE_SDO_CLIENT, 2, BIG, 0, INDEX},
+        {CO::BASE_SDO_CLIENT, 2, 0x1018, BIG, SUBINDEX},
+        {CO::BASE_SDO_CLIENT, 0x80, BIG, BIG, NODE},
+        {CO::BASE_DYNAMIC_SDO, 0x1F, 0xFFFF, 0xFF, nullptr},
+        {CO::BASE_DYNAMIC_SDO, 0x20, 0, 0, DYNAMIC_NODE},
+        {CO::BASE_DYNAMIC_SDO, 0x105, 0, 0, DYNAMIC_NODE},
+        {CO::BASE_DYNAMIC_SDO, 5, 0x10000, 0, INDEX},
+        {CO::BASE_NMT_ERROR_CONTROL, 0x7F, BIG, BIG, nullptr},
+        {CO::BASE_NMT_ERROR_CONTROL, 0x80, 0, 0, NODE},
+    };
+    for (const Case& c : kCases)
+    {
+        const char* pszRefusal = CO::AddressRefusal(c.nBase, c.nNode, c.nIndex, c.nSubindex);
+        if (c.pszRange == nullptr)
+        {
+            EXPECT_EQ(pszRefusal, nullptr) << std::hex << c.nBase << " " << c.nNode << " " << c.nIndex << " "
+                                           << c.nSubindex;
+        }
+        else
+        {
+            ASSERT_NE(pszRefusal, nullptr) << std::hex << c.nBase << " " << c.nNode << " " << c.nIndex << " "
+                                           << c.nSubindex;
+            EXPECT_NE(std::strstr(pszRefusal, c.pszRange), nullptr) << pszRefusal;
+        }
+    }
+    // Every node a kind takes keeps its identifier inside the kind's own
+    // identifiers: below the next kind's base.
+    for (size_t i = 0; i + 1 < CO::MESSAGE_TYPE_COUNT; ++i)
+    {
+        const uint32_t nBase = CO::MESSAGE_TYPES[i].m_nValue;
+        if (CO::ServiceFor(nBase) != CO::SERVICE_DATA8 && CO::ServiceFor(nBase) != CO::SERVICE_SDO)
+        {
+            continue;
+        }
+        uint32_t nNode = 0;
+        while (CO::AddressRefusal(nBase, nNode + 1, 0, 0) == nullptr)
+        {
+            ++nNode;
+        }
+        EXPECT_LT(nBase + nNode, CO::MESSAGE_TYPES[i + 1].m_nValue) << nBase;
     }
 }
 }  // namespace

@@ -1,11 +1,13 @@
 // The dialog "Send CAN telegram" on a real display against the stand-in
-// gateway over loopback: what a send puts on the wire, masking, byte count,
-// counting data, time stamps, interval sending and its end, and the one
+// gateway over loopback: what a send puts on the wire, identifiers beyond
+// their format refused (never cut into another one), byte count, counting
+// data, time stamps, interval sending and its end, and the one
 // "Connect-Error" box of a failed send.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "hexbytes.h"
 #include "fxtextfieldwb.h"
@@ -60,12 +62,12 @@ TEST_F(SendDataWindowTest, SentTelegramArrivesWithItsIdentifierFlagsAndBytes)
         const char* pszShown;
     };
     const Case kCases[] = {
-        {0x1234, false, false, 8, 0x234, 0, "11 22 33 44 55 66 77 88", "0x234"},
+        {0x234, false, false, 8, 0x234, 0, "11 22 33 44 55 66 77 88", "0x234"},
         {0x1234, true, false, 8, 0x1234, 1, "11 22 33 44 55 66 77 88", "0x1234"},
         {0x1ABCDEF0, true, true, 0, 0x1ABCDEF0, 3, "", "0x1abcdef0"},
         {0x7FF, false, true, 3, 0x7FF, 2, "11 22 33", "0x7ff"},
-        {-1, false, false, 1, 0x7FF, 0, "11", "0x7ff"},
-        {-1, true, false, 8, 0x1FFFFFFF, 1, "11 22 33 44 55 66 77 88", "0x1fffffff"},
+        {0x7FF, false, false, 1, 0x7FF, 0, "11", "0x7ff"},
+        {0x1FFFFFFF, true, false, 8, 0x1FFFFFFF, 1, "11 22 33 44 55 66 77 88", "0x1fffffff"},
     };
     uint64_t nCount = 0;
     for (const Case& c : kCases)
@@ -90,21 +92,99 @@ TEST_F(SendDataWindowTest, SentTelegramArrivesWithItsIdentifierFlagsAndBytes)
     EXPECT_TRUE(oModals.m_vSeen.empty());
 }
 
-TEST_F(SendDataWindowTest, TypedIdentifierIsMaskedAtTheNextOptionChange)
+TEST_F(SendDataWindowTest, IdentifierStaysAsTypedThroughOptionChangesAndReopening)
 {
+    // Left from an earlier opening, beyond the standard format.
+    Values().m_nIdentifier = 0x800;
     Dialog();
-    ASSERT_TRUE(Type(poDialog->GetIdentifierField(), "0x1234"));
-    EXPECT_EQ(Values().m_nIdentifier, 0x1234);
-    Click(poDialog->GetRemoteCheck());
-    EXPECT_EQ(Values().m_nIdentifier, 0x234);
-    Refresh();
-    EXPECT_EQ(Text(poDialog->GetIdentifierField()), "0x234");
+    EXPECT_EQ(Values().m_nIdentifier, 0x800);
+    EXPECT_EQ(Text(poDialog->GetIdentifierField()), "0x800");
     Click(poDialog->GetExtendedCheck());
-    ASSERT_TRUE(Type(poDialog->GetIdentifierField(), "0x1fffffff"));
+    ASSERT_TRUE(Type(poDialog->GetIdentifierField(), "0x12345"));
+    // A slip of the extended box leaves the identifier alone.
+    Click(poDialog->GetExtendedCheck());
     Click(poDialog->GetRemoteCheck());
-    EXPECT_EQ(Values().m_nIdentifier, 0x1FFFFFFF);
-    // A sign is no identifier.
+    EXPECT_EQ(Values().m_nIdentifier, 0x12345);
+    Refresh();
+    EXPECT_EQ(Text(poDialog->GetIdentifierField()), "0x12345");
+    // A sign or a tenth digit is no identifier: the field keeps its text.
     EXPECT_FALSE(Type(poDialog->GetIdentifierField(), "-5"));
+    EXPECT_FALSE(Type(poDialog->GetIdentifierField(), "0x100000000"));
+    EXPECT_EQ(Values().m_nIdentifier, 0x12345);
+}
+
+// Identifiers at and beyond the bound of each format, typed as a user types
+// them: one that fits goes out unchanged with its flags; one that does not is
+// refused with an "Error" box naming the range, and nothing reaches the
+// gateway (a marker sent after the refusal is the next frame it takes).
+TEST_F(SendDataWindowTest, IdentifierBeyondItsFormatIsRefusedAndNothingIsSent)
+{
+    Open("127.0.15.16");
+    const char* const STANDARD = "0x000 and 0x7FF";
+    const char* const EXTENDED = "0x00000000 and 0x1FFFFFFF";
+    struct Case
+    {
+        const char* pszTyped;
+        bool bExtended;
+        const char* pszRange;  // null: sent as typed
+        uint32_t nSent;
+    };
+    const Case kCases[] = {
+        {"0x0", false, nullptr, 0x000},       {"0x7ff", false, nullptr, 0x7FF},
+        {"0x800", false, STANDARD, 0},        {"0x1fffffff", false, STANDARD, 0},
+        {"0x20000000", false, STANDARD, 0},   {"0xffffffff", false, STANDARD, 0},
+        {"0x800", true, nullptr, 0x800},      {"0x1fffffff", true, nullptr, 0x1FFFFFFF},
+        {"0x20000000", true, EXTENDED, 0},    {"0xffffffff", true, EXTENDED, 0},
+        {"0x80000000", true, EXTENDED, 0},    {"0x7ff", true, nullptr, 0x7FF},
+    };
+    Dialog();
+    std::string strExpected;
+    uint64_t nExpected = 0;
+    uint32_t nMarker = 0x7E0;
+    for (const Case& c : kCases)
+    {
+        if (Checked(poDialog->GetExtendedCheck()) != c.bExtended)
+        {
+            Click(poDialog->GetExtendedCheck());
+        }
+        ASSERT_TRUE(Type(poDialog->GetIdentifierField(), c.pszTyped)) << c.pszTyped;
+        const size_t nBoxes = oModals.m_vSeen.size();
+        PressSend();
+        if (c.pszRange == nullptr)
+        {
+            strExpected += FrameText(c.nSent, c.bExtended ? CCANFrame::FLAG_EXTENDED : 0, true);
+            EXPECT_EQ(oModals.m_vSeen.size(), nBoxes) << c.pszTyped;
+        }
+        else
+        {
+            EXPECT_EQ(oModals.m_vSeen.size(), nBoxes + 1) << c.pszTyped << " " << c.bExtended;
+            const SModalSeen oBox = oModals.m_vSeen.size() > nBoxes ? oModals.m_vSeen.back() : SModalSeen();
+            EXPECT_EQ(oBox.strTitle, "Error") << c.pszTyped;
+            EXPECT_TRUE(oBox.Shows(c.pszRange)) << c.pszTyped;
+            Marker(static_cast<int32_t>(nMarker));
+            strExpected += FrameText(nMarker++, 0, true);
+        }
+        WaitWritten(++nExpected);
+        // The field keeps what was typed, refused or not.
+        EXPECT_EQ(Text(poDialog->GetIdentifierField()), c.pszTyped);
+    }
+    EXPECT_EQ(WrittenText(true), strExpected);
+}
+
+TEST_F(SendDataWindowTest, IdentifierBeyondItsFormatEndsIntervalSendingWithOneBox)
+{
+    Open("127.0.15.17");
+    Values().m_nIdentifier = 0x100;
+    Values().m_bInterval.store(true);
+    Values().m_nInterval = 2;
+    Dialog();
+    PressSend();
+    ASSERT_TRUE(poDialog->GetIntervalSending().IsRunning());
+    WaitWritten(3);
+    // One digit too many while sending runs.
+    ASSERT_TRUE(Type(poDialog->GetIdentifierField(), "0x1000"));
+    ExpectIntervalEndedByRefusal(poDialog->GetIntervalRow(), poDialog->GetIntervalSending(), "0x000 and 0x7FF", 0x100);
+    EXPECT_FALSE(Values().m_bInterval.load());
 }
 
 TEST_F(SendDataWindowTest, ByteCountAboveEightBecomesEightAtOnce)

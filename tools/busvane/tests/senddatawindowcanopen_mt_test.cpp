@@ -1,11 +1,13 @@
 // The dialog "Send CANOpen telegram" on a real display against the stand-in
 // gateway over loopback: the telegram of every kind as the gateway takes it,
-// which fields each kind shows and enables, what a new opening starts with,
-// interval sending and the errors it does not report.
+// which fields each kind shows and enables, a node, Index or Subindex beyond
+// its range refused (never cut into another target), what a new opening
+// starts with, interval sending and the errors it does not report.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "hexbytes.h"
 #include "fxlistboxex.h"
@@ -107,8 +109,7 @@ TEST_F(SendCANopenTest, EveryKindSendsItsTelegram)
         {"node guard node 5", KIND_NMT_ERROR_CONTROL, 0, 0, "5", "0", "0", 0x705, REMOTE, "00"},
         {"SYNC", KIND_SYNC, 0, 0, "5", "0", "0", 0x080, 0, ""},
         {"TIME STAMP", KIND_TIME, 0, 0, "5", "0", "0", 0x100, 0, nullptr},
-        {"dynamic SDO read, node cut to 8 bits", KIND_DYNAMIC_SDO, 0, SDO_READ, "105", "11018", "101", 0x6E5, 0,
-         "40 18 10 01 55 66 77 88"},
+        {"dynamic SDO read", KIND_DYNAMIC_SDO, 0, SDO_READ, "5", "1018", "1", 0x6E5, 0, "40 18 10 01 55 66 77 88"},
         {"SDO server write 4 bytes", KIND_SDO_SERVER, 0, SDO_4, "1", "6000", "2", 0x581, 0, "23 00 60 02 55 66 77 88"},
         {"T-PDO1 node 0x7f", KIND_TPDO1, 0, 0, "7f", "0", "0", 0x1FF, 0, "11 22 33 44 55 66 77 88"},
     };
@@ -135,6 +136,105 @@ TEST_F(SendCANopenTest, EveryKindSendsItsTelegram)
         }
     }
     EXPECT_TRUE(oModals.m_vSeen.empty());
+}
+
+// Node, Index and Subindex at and beyond their ranges: what fits goes out
+// with the identifier and bytes shown; what would have been cut into another
+// target (another node, another kind's identifier, another object) is
+// refused with an "Error" box naming the range, and nothing reaches the
+// gateway (a marker sent after the refusal is the next frame it takes).
+TEST_F(SendCANopenTest, AddressBeyondItsRangeIsRefusedAndNothingIsSent)
+{
+    Open("127.0.15.24");
+    const char* const NODE = "0x00 and 0x7F";
+    const char* const DYNAMIC_NODE = "0x00 and 0x1F";
+    const char* const INDEX = "0x0000 and 0xFFFF";
+    const char* const SUBINDEX = "0x00 and 0xFF";
+    struct Case
+    {
+        const char* pszWhat;
+        int nKind;
+        const char* pszNode;
+        const char* pszIndex;
+        const char* pszSubindex;
+        const char* pszRange;  // null: sent
+        uint32_t nIdentifier;
+        const char* pszData;  // null: not looked at
+    };
+    const Case kCases[] = {
+        {"NMT node 0x7f", KIND_NMT, "7f", "1000", "0", nullptr, 0x000, "01 7F"},
+        {"NMT node 0x80", KIND_NMT, "80", "1000", "0", NODE, 0, nullptr},
+        {"NMT node 0x102 (cut: node 2)", KIND_NMT, "102", "1000", "0", NODE, 0, nullptr},
+        {"T-PDO1 node 0x7f", KIND_TPDO1, "7f", "1000", "0", nullptr, 0x1FF, nullptr},
+        {"T-PDO1 node 0x80 (R-PDO1 0x200)", KIND_TPDO1, "80", "1000", "0", NODE, 0, nullptr},
+        {"R-PDO4 node 0xffffffff", KIND_RPDO4, "ffffffff", "1000", "0", NODE, 0, nullptr},
+        {"T-PDO1 takes no Index or Subindex", KIND_TPDO1, "0", "ffffffff", "100", nullptr, 0x180, nullptr},
+        {"SDO client at every bound", KIND_SDO_CLIENT, "7f", "ffff", "ff", nullptr, 0x67F, "40 FF FF FF 00 00 00 00"},
+        {"SDO client node 0x80", KIND_SDO_CLIENT, "80", "1000", "0", NODE, 0, nullptr},
+        {"SDO client Index 0x10000 (cut: 0x0000)", KIND_SDO_CLIENT, "2", "10000", "0", INDEX, 0, nullptr},
+        {"SDO server Index 0x11018 (cut: 0x1018)", KIND_SDO_SERVER, "2", "11018", "1", INDEX, 0, nullptr},
+        {"SDO client Subindex 0x100 (cut: 0)", KIND_SDO_CLIENT, "2", "1000", "100", SUBINDEX, 0, nullptr},
+        {"SDO server Subindex 0xffffffff", KIND_SDO_SERVER, "2", "1000", "ffffffff", SUBINDEX, 0, nullptr},
+        {"Dynamic SDO node 0x1f", KIND_DYNAMIC_SDO, "1f", "1018", "1", nullptr, 0x6FF, "40 18 10 01 00 00 00 00"},
+        {"Dynamic SDO node 0x20 (NMT Er Ctrl 0x700)", KIND_DYNAMIC_SDO, "20", "1000", "0", DYNAMIC_NODE, 0, nullptr},
+        {"Dynamic SDO node 0x105 (cut: 0x6E5)", KIND_DYNAMIC_SDO, "105", "1000", "0", DYNAMIC_NODE, 0, nullptr},
+        {"node guard node 0x7f", KIND_NMT_ERROR_CONTROL, "7f", "1000", "0", nullptr, 0x77F, nullptr},
+        {"node guard node 0x80 (0x780)", KIND_NMT_ERROR_CONTROL, "80", "1000", "0", NODE, 0, nullptr},
+        {"Emergency takes no node", KIND_EMERGENCY, "ffffffff", "1000", "0", nullptr, 0x081, nullptr},
+        {"SYNC takes no node", KIND_SYNC, "80", "1000", "0", nullptr, 0x080, nullptr},
+        {"TIME STAMP takes no node", KIND_TIME, "100", "1000", "0", nullptr, 0x100, nullptr},
+    };
+    Dialog();
+    Pick(poDialog->GetSDOTypeList(), SDO_READ);
+    std::string strExpected;
+    uint64_t nExpected = 0;
+    uint32_t nMarker = 0x7C0;
+    for (const Case& c : kCases)
+    {
+        Pick(poDialog->GetMessageTypeList(), c.nKind);
+        ASSERT_TRUE(Type(poDialog->GetNodeField(), c.pszNode)) << c.pszWhat;
+        ASSERT_TRUE(Type(poDialog->GetIndexField(), c.pszIndex)) << c.pszWhat;
+        ASSERT_TRUE(Type(poDialog->GetSubindexField(), c.pszSubindex)) << c.pszWhat;
+        const size_t nBoxes = oModals.m_vSeen.size();
+        PressSend();
+        if (c.pszRange == nullptr)
+        {
+            strExpected += FrameText(c.nIdentifier, 0, false);
+            EXPECT_EQ(oModals.m_vSeen.size(), nBoxes) << c.pszWhat;
+            const CCorvexSimCANFrame oFrame = LastWritten(++nExpected);
+            EXPECT_EQ(oFrame.m_nIdentifier, c.nIdentifier) << c.pszWhat;
+            if (c.pszData != nullptr)
+            {
+                EXPECT_EQ(Hex(oFrame.m_strData), Hex(Bytes(c.pszData))) << c.pszWhat;
+            }
+        }
+        else
+        {
+            EXPECT_EQ(oModals.m_vSeen.size(), nBoxes + 1) << c.pszWhat;
+            const SModalSeen oBox = oModals.m_vSeen.size() > nBoxes ? oModals.m_vSeen.back() : SModalSeen();
+            EXPECT_EQ(oBox.strTitle, "Error") << c.pszWhat;
+            EXPECT_TRUE(oBox.Shows(c.pszRange)) << c.pszWhat;
+            Marker(static_cast<int32_t>(nMarker));
+            strExpected += FrameText(nMarker++, 0, false);
+            ++nExpected;
+        }
+    }
+    EXPECT_EQ(WrittenText(false), strExpected);
+}
+
+TEST_F(SendCANopenTest, NodeBeyondItsRangeEndsIntervalSendingWithOneBox)
+{
+    Open("127.0.15.25");
+    Values().m_bInterval = true;
+    Values().m_nInterval = 2;
+    Dialog();
+    Pick(poDialog->GetMessageTypeList(), KIND_TPDO1);
+    PressSend();
+    ASSERT_TRUE(poDialog->GetIntervalSending().IsRunning());
+    WaitWritten(3);
+    ASSERT_TRUE(Type(poDialog->GetNodeField(), "0x82"));
+    ExpectIntervalEndedByRefusal(poDialog->GetIntervalRow(), poDialog->GetIntervalSending(), "0x00 and 0x7F", 0x182);
+    EXPECT_FALSE(Values().m_bInterval);
 }
 
 TEST_F(SendCANopenTest, RemoteFrameGoesWithTheTelegram)

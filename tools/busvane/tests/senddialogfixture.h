@@ -5,16 +5,22 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "corvexsim.h"
 #include "corvexsimcan.h"
+#include "fxtextfieldwb.h"
 #include "panelfixture.h"
+#include "senddialogparts.h"
+#include "sendintervalthread.h"
 
 struct SendDialogTest : PanelTest
 {
     static constexpr int WAIT_MS = 20000;
+    static constexpr int32_t MARKER = 0x7EE;
 
     CCorvexSim oSim;
     CCorvexSimCAN oCAN{oSim};
@@ -71,9 +77,57 @@ struct SendDialogTest : PanelTest
     void ExpectNothingMoreSent()
     {
         const uint32_t nSent = oDevice.GetSentCount();
-        Marker(0x7EE);
+        Marker(MARKER);
         TestApplication()->runWhileEvents();
         EXPECT_EQ(oDevice.GetSentCount(), nSent + 1);
+    }
+
+    // A value was refused while interval sending ran: one "Error" box naming
+    // the range, interval sending off, and the gateway took nothing but the
+    // telegrams of before (all nIdentifier) and a marker.
+    void ExpectIntervalEndedByRefusal(const SendDialogParts::SIntervalRow& oRow, const CIntervalSending& oInterval,
+                                      const char* pszRange, uint32_t nIdentifier)
+    {
+        ASSERT_TRUE(PumpUntil([&] { return BoxesTitled("Error") > 0; }));
+        EXPECT_FALSE(Checked(oRow.m_poCheck));
+        EXPECT_FALSE(oInterval.IsRunning());
+        EXPECT_FALSE(Enabled(oRow.m_poField));
+        ExpectNothingMoreSent();
+        ASSERT_EQ(oModals.m_vSeen.size(), 1u);
+        EXPECT_TRUE(oModals.m_vSeen[0].Shows(pszRange));
+        const std::vector<CCorvexSimCANFrame> vFrames = oCAN.GetWrittenFrames();
+        ASSERT_GE(vFrames.size(), 4u);
+        for (size_t i = 0; i + 1 < vFrames.size(); ++i)
+        {
+            ASSERT_EQ(vFrames[i].m_nIdentifier, nIdentifier) << i;
+        }
+        EXPECT_EQ(vFrames.back().m_nIdentifier, static_cast<uint32_t>(MARKER));
+    }
+
+    // A frame as "7ff" or, with its flags, "7ff/1", and a blank after it.
+    static std::string FrameText(uint32_t nIdentifier, uint8_t nFlags, bool bFlags)
+    {
+        char szText[32];
+        if (bFlags)
+        {
+            std::snprintf(szText, sizeof(szText), "%x/%u ", static_cast<unsigned>(nIdentifier),
+                          static_cast<unsigned>(nFlags));
+        }
+        else
+        {
+            std::snprintf(szText, sizeof(szText), "%x ", static_cast<unsigned>(nIdentifier));
+        }
+        return szText;
+    }
+    // Every frame the gateway took, in order, as FrameText.
+    std::string WrittenText(bool bFlags) const
+    {
+        std::string strText;
+        for (const CCorvexSimCANFrame& oFrame : oCAN.GetWrittenFrames())
+        {
+            strText += FrameText(oFrame.m_nIdentifier, oFrame.m_nFlags, bFlags);
+        }
+        return strText;
     }
 
     size_t BoxesTitled(const char* pszTitle) const
