@@ -378,3 +378,30 @@ bool FileEndsWithoutLineBreak(const char* pszPath)
     close(hFile);
     return bTorn;
 }
+
+int AppendWhole(int hFile, iovec* pParts, int nParts)
+{
+    while (nParts > 0)
+    {
+        const ssize_t nWritten = writev(hFile, pParts, nParts);
+        if (nWritten < 0 && errno == EINTR)
+        {
+            continue;
+        }
+        if (nWritten <= 0)
+        {
+            return nWritten < 0 ? errno : EIO;
+        }
+        size_t nLeft = static_cast<size_t>(nWritten);
+        for (; nParts > 0 && nLeft >= pParts->iov_len; ++pParts, --nParts)
+        {
+            nLeft -= pParts->iov_len;
+        }
+        if (nParts > 0)
+        {
+            pParts->iov_base = static_cast<char*>(pParts->iov_base) + nLeft;
+            pParts->iov_len -= nLeft;
+        }
+    }
+    return 0;
+}

@@ -9,6 +9,8 @@
 // file work.
 #pragma once
 
+#include <sys/uio.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -103,3 +105,10 @@ bool FileExists(const char* pszPath);
 // limit, a crash), and a line appended now would be glued to it. False when
 // the file cannot be read.
 bool FileEndsWithoutLineBreak(const char* pszPath);
+// Writes the parts to a file opened for appending (O_APPEND) in one system
+// call, as long as the file takes them all: what other writers append to the
+// same file falls before or after them, never among them. A write cut short
+// (a full disk, a size limit) goes on with the rest, which then meets the
+// failure, so the file keeps what fit. 0, or the system's error number. The
+// parts are used up on the way.
+int AppendWhole(int hFile, iovec* pParts, int nParts);

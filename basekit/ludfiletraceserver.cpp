@@ -7,9 +7,15 @@
 // standard error (a trace file that cannot be written would otherwise lose
 // everything without a word); the report cannot go through the trace itself.
 // A file whose last line was torn off (a full disk, a size limit) gets a line
-// break before the first new line. Only the writer thread calls Write, so the
+// break before the first new line. Programs started from one directory share
+// the day's file: each line goes out whole in one write to the file opened for
+// appending, so their lines never tear each other (a stream writes a long
+// line and its line end in two). Only the writer thread calls Write, so the
 // file needs no lock.
 #include "ludfiletraceserver.h"
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -21,6 +27,8 @@
 
 namespace
 {
+const char kLineEnd[] = "\n";
+
 CLudLocalTime DayOf(const CLudTime& oTime)
 {
     return CLudLocalTime(oTime.GetDay(), oTime.GetMonth(), oTime.GetYear(), 0, 0, 0, 0, 0);
@@ -40,10 +48,7 @@ CLudFileTraceServer::~CLudFileTraceServer()
 {
     // The last batch still goes through this class's Write.
     Shutdown();
-    if (m_oFile.is_open())
-    {
-        m_oFile.close();
-    }
+    CloseFile();
 }
 
 std::string CLudFileTraceServer::GetFileName(const CLudTime& oDay) const
@@ -65,37 +70,44 @@ bool CLudFileTraceServer::Write(const CLudTraceMessage& oEntry, const char* pszS
     if (oDay.GetTicks() != m_oDay.GetTicks())
     {
         m_oDay = oDay;
-        if (m_oFile.is_open())
-        {
-            m_oFile.close();
-        }
+        CloseFile();
     }
-    if (!m_oFile.is_open())
+    iovec aoParts[3];
+    int nParts = 0;
+    if (m_hFile < 0)
     {
-        m_oFile.clear();
         const std::string strFileName = GetFileName(m_oDay);
         const bool bTorn = FileEndsWithoutLineBreak(strFileName.c_str());
-        errno = 0;
-        m_oFile.open(strFileName, std::ios::out | std::ios::app);
-        if (!m_oFile.is_open())
+        m_hFile = ::open(strFileName.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+        if (m_hFile < 0)
         {
             ReportFailure(m_bOpenFailureReported, "opened", strFileName, errno);
             return true;
         }
         if (bTorn)
         {
-            m_oFile << '\n';
+            aoParts[nParts++] = {const_cast<char*>(kLineEnd), 1};
         }
     }
-    errno = 0;
-    m_oFile << oEntry.Format(pszSource != nullptr ? pszSource : "Unknown ", '\t') << '\n';
-    m_oFile.flush();
-    if (m_oFile.fail())
+    std::string strLine = oEntry.Format(pszSource != nullptr ? pszSource : "Unknown ", '\t');
+    aoParts[nParts++] = {&strLine[0], strLine.size()};
+    aoParts[nParts++] = {const_cast<char*>(kLineEnd), 1};
+    const int nError = AppendWhole(m_hFile, aoParts, nParts);
+    if (nError != 0)
     {
-        ReportFailure(m_bWriteFailureReported, "written", GetFileName(m_oDay), errno);
-        m_oFile.close();  // reopened by the next line
+        ReportFailure(m_bWriteFailureReported, "written", GetFileName(m_oDay), nError);
+        CloseFile();  // reopened by the next line
     }
     return true;
+}
+
+void CLudFileTraceServer::CloseFile()
+{
+    if (m_hFile >= 0)
+    {
+        ::close(m_hFile);
+        m_hFile = -1;
+    }
 }
 
 void CLudFileTraceServer::ReportFailure(bool& bReported, const char* pszWhat, const std::string& strFileName,

@@ -2,7 +2,6 @@
 // <directory>Trace<YYYYMMDD><extension>.
 #pragma once
 
-#include <fstream>
 #include <string>
 
 #include "ludlocaltime.h"
@@ -27,11 +26,13 @@ private:
     // Once per server and kind (pszWhat: "opened" or "written"): the file
     // name and the system's reason on standard error.
     static void ReportFailure(bool& bReported, const char* pszWhat, const std::string& strFileName, int nError);
+    void CloseFile();
 
     CLudLocalTime m_oDay;
     std::string m_strDirectory;
     std::string m_strExtension;
-    std::ofstream m_oFile;
+    // Opened for appending; -1 while closed.
+    int m_hFile = -1;
     bool m_bOpenFailureReported = false;
     bool m_bWriteFailureReported = false;
 };

@@ -8,10 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <string>
 #include <vector>
 
 #include "file_test_dir.h"
+#include "filesizelimit.h"
 #include "ludfile.h"
 
 namespace
@@ -501,4 +503,45 @@ TEST_F(FileTest, EndsWithoutLineBreakOnlyForAFileWithATornLastLine)
     EXPECT_FALSE(FileEndsWithoutLineBreak(Path("dir").c_str()));
     EXPECT_FALSE(FileEndsWithoutLineBreak("/dev/full"));
     EXPECT_FALSE(FileEndsWithoutLineBreak(nullptr));
+}
+
+TEST_F(FileTest, AppendWholeWritesThePartsAtTheEndAndKeepsWhatFitsUnderASizeLimit)
+{
+    struct Case
+    {
+        const char* pszBefore;
+        rlim_t nLimit;  // 0: none
+        int nError;
+        const char* pszAfter;
+    };
+    // The parts "ab", "" and "cd\n".
+    const Case kCases[] = {
+        {"", 0, 0, "abcd\n"},
+        {"x\n", 0, 0, "x\nabcd\n"},
+        {"x\n", 5, EFBIG, "x\nabc"},
+        {"x\n", 2, EFBIG, "x\n"},
+    };
+    // Past the limit a write fails with EFBIG instead of ending the process.
+    ::signal(SIGXFSZ, SIG_IGN);
+    for (const Case& c : kCases)
+    {
+        m_oDir.WriteFile("appended", c.pszBefore);
+        const int hFile = open(Path("appended").c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+        ASSERT_GE(hFile, 0);
+        char acFirst[] = "ab";
+        char acLast[] = "cd\n";
+        iovec aoParts[3] = {{acFirst, 2}, {acLast, 0}, {acLast, 3}};
+        {
+            CFileSizeLimit oLimit(c.nLimit != 0 ? c.nLimit : RLIM_INFINITY);
+            EXPECT_EQ(AppendWhole(hFile, aoParts, 3), c.nError) << c.pszBefore << " " << c.nLimit;
+        }
+        close(hFile);
+        EXPECT_EQ(m_oDir.ReadFile("appended"), c.pszAfter) << c.pszBefore << " " << c.nLimit;
+    }
+    const int hFull = open("/dev/full", O_WRONLY | O_APPEND | O_CLOEXEC);
+    ASSERT_GE(hFull, 0);
+    char acLine[] = "line\n";
+    iovec oPart = {acLine, 5};
+    EXPECT_EQ(AppendWhole(hFull, &oPart, 1), ENOSPC);
+    close(hFull);
 }

@@ -5,9 +5,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <sstream>
+#include <thread>
 #include <vector>
 
 #include "file_test_dir.h"
@@ -167,4 +171,49 @@ TEST_F(CTraceFiles, ChannelTracesReachTheFileOfTheirDayThroughTheWriter)
     const int nMonth = std::stoi(strText.substr(3, 2));
     const int nYear = std::stoi(strText.substr(6, 4));
     EXPECT_EQ(m_strDir + oFiles[0], poServer->GetFileName(CLudTime(nDay, nMonth, nYear, 0, 0, 0, 0, 0, 0)));
+}
+
+TEST_F(CTraceFiles, TwoProgramsTracingIntoOneFileWriteOnlyWholeLines)
+{
+    // Programs started from one directory share the day's file; two servers
+    // on two threads stand for them here. Texts of every length, up to more
+    // than a stream writes out in one piece with its line end.
+    constexpr int ENTRIES = 2000;
+    const auto Text = [](char cTag, int n) {
+        return std::string(1, cTag) + ' ' + std::to_string(n) + ' ' + std::string(n % 7 * 500, 'x');
+    };
+    const auto Trace = [&](char cTag) {
+        CLudFileTraceServer oServer(m_strDir.c_str(), ".log", Fast());
+        for (int n = 0; n < ENTRIES; ++n)
+        {
+            oServer.Write(Entry(4, 3, 2026, 9, 0, 0, 0, 0x04, Text(cTag, n).c_str()), "n/C");
+        }
+    };
+    std::thread oOther(Trace, 'B');
+    Trace('A');
+    oOther.join();
+
+    // Every line is a whole entry of one of them, each one's in order.
+    const std::string strHead = "04.03.2026 09:00:00.000\tINFO\tn/C\t";
+    std::map<char, int> oNext;
+    int nTorn = 0;
+    int nGaps = 0;
+    std::istringstream oLines(Read("Trace20260304.log"));
+    for (std::string strLine; std::getline(oLines, strLine);)
+    {
+        const size_t nTag = strHead.size();
+        const char cTag = strLine.size() > nTag + 2 ? strLine[nTag] : '\0';
+        const int n = cTag != '\0' ? std::atoi(strLine.c_str() + nTag + 2) : 0;
+        if ((cTag != 'A' && cTag != 'B') || strLine != strHead + Text(cTag, n))
+        {
+            ++nTorn;
+            continue;
+        }
+        nGaps += n != oNext[cTag] ? 1 : 0;
+        oNext[cTag] = n + 1;
+    }
+    EXPECT_EQ(nTorn, 0);
+    EXPECT_EQ(nGaps, 0);
+    EXPECT_EQ(oNext['A'], ENTRIES);
+    EXPECT_EQ(oNext['B'], ENTRIES);
 }

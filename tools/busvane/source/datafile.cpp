@@ -12,6 +12,8 @@
 
 namespace
 {
+const char kLineEnd[] = "\n";
+
 std::string ReasonOf(int nError)
 {
     char acReason[256] = {};
@@ -32,28 +34,28 @@ bool CDataFile::Open(const std::string& strName, std::string& strError)
     Close();
     strError.clear();
     ::signal(SIGXFSZ, SIG_IGN);
-    // Opened by descriptor so that the system's reason is known for sure.
+    // Every write lands at the end, whoever else appends to the file.
     const int hFile = ::open(strName.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
-    FILE* pFile = hFile >= 0 ? ::fdopen(hFile, "a") : nullptr;
-    if (pFile == nullptr)
+    if (hFile < 0)
     {
-        const int nError = errno;
-        if (hFile >= 0)
-        {
-            ::close(hFile);
-        }
-        strError = ReasonOf(nError);
+        strError = ReasonOf(errno);
         return false;
     }
-    if (FileEndsWithoutLineBreak(strName.c_str()))
-    {
-        // Goes out with the first line; a write that fails is reported as any.
-        std::fputc('\n', pFile);
-    }
+    const bool bTorn = FileEndsWithoutLineBreak(strName.c_str());
     {
         std::lock_guard<std::mutex> oLock(m_oMutex);
-        m_pFile = pFile;
+        if (m_pBuffer == nullptr)
+        {
+            m_pBuffer = std::make_unique<char[]>(BUFFER_SIZE);
+        }
+        m_hFile = hFile;
         m_strName = strName;
+        m_nBuffered = 0;
+        if (bTorn)
+        {
+            // Goes out with the first line; a write that fails is reported as any.
+            m_pBuffer[m_nBuffered++] = '\n';
+        }
     }
     m_poFlushThread = std::make_unique<CFlushThread>(*this);
     m_poFlushThread->Start();
@@ -62,69 +64,113 @@ bool CDataFile::Open(const std::string& strName, std::string& strError)
 
 void CDataFile::WriteLine(const char* pszLine, size_t nLength)
 {
-    FILE* pFailed = nullptr;
+    int hFailed = -1;
     std::string strName;
     int nError = 0;
     {
         std::lock_guard<std::mutex> oLock(m_oMutex);
-        if (m_pFile == nullptr)
+        if (m_hFile < 0)
         {
             return;
         }
-        if (std::fwrite(pszLine, 1, nLength, m_pFile) == nLength && std::fputc('\n', m_pFile) != EOF)
+        const size_t nNeeded = nLength + 1;
+        if (m_nBuffered + nNeeded > BUFFER_SIZE)
+        {
+            nError = WriteBuffer();
+        }
+        if (nError == 0 && nNeeded > BUFFER_SIZE)
+        {
+            // Longer than the buffer: the line and its end alone, in one call.
+            iovec aoParts[2] = {{const_cast<char*>(pszLine), nLength}, {const_cast<char*>(kLineEnd), 1}};
+            nError = AppendWhole(m_hFile, aoParts, 2);
+        }
+        else if (nError == 0)
+        {
+            std::memcpy(m_pBuffer.get() + m_nBuffered, pszLine, nLength);
+            m_pBuffer[m_nBuffered + nLength] = '\n';
+            m_nBuffered += nNeeded;
+        }
+        if (nError == 0)
         {
             return;
         }
-        nError = errno;
-        strName = DropFile(pFailed);
+        strName = DropFile(hFailed);
     }
-    Fail(pFailed, strName, nError);
+    Fail(hFailed, strName, nError);
 }
 
 void CDataFile::Flush()
 {
-    FILE* pFailed = nullptr;
+    int hFailed = -1;
     std::string strName;
     int nError = 0;
     {
         std::lock_guard<std::mutex> oLock(m_oMutex);
-        if (m_pFile == nullptr || std::fflush(m_pFile) == 0)
+        if (m_hFile < 0)
         {
             return;
         }
-        nError = errno;
-        strName = DropFile(pFailed);
+        nError = WriteBuffer();
+        if (nError == 0)
+        {
+            return;
+        }
+        strName = DropFile(hFailed);
     }
-    Fail(pFailed, strName, nError);
+    Fail(hFailed, strName, nError);
 }
 
 void CDataFile::Close()
 {
     m_poFlushThread.reset();
-    FILE* pFile = nullptr;
+    int hFile = -1;
     std::string strName;
+    int nError = 0;
     {
         std::lock_guard<std::mutex> oLock(m_oMutex);
-        strName = DropFile(pFile);
+        if (m_hFile >= 0)
+        {
+            nError = WriteBuffer();
+        }
+        strName = DropFile(hFile);
     }
-    if (pFile != nullptr && std::fclose(pFile) != 0)
+    if (hFile < 0)
     {
-        const int nError = errno;
+        return;
+    }
+    if (::close(hFile) != 0 && nError == 0)
+    {
+        nError = errno;
+    }
+    if (nError != 0)
+    {
         m_fnFailed(strName, ReasonOf(nError));
     }
 }
 
-std::string CDataFile::DropFile(FILE*& pFile)
+int CDataFile::WriteBuffer()
 {
-    pFile = m_pFile;
-    m_pFile = nullptr;
+    if (m_nBuffered == 0)
+    {
+        return 0;
+    }
+    iovec oPart = {m_pBuffer.get(), m_nBuffered};
+    m_nBuffered = 0;
+    return AppendWhole(m_hFile, &oPart, 1);
+}
+
+std::string CDataFile::DropFile(int& hFile)
+{
+    hFile = m_hFile;
+    m_hFile = -1;
+    m_nBuffered = 0;
     return m_strName;
 }
 
-void CDataFile::Fail(FILE* pFile, const std::string& strName, int nError)
+void CDataFile::Fail(int hFile, const std::string& strName, int nError)
 {
-    // The buffer's rest fails again here; the stream only has to go.
-    std::fclose(pFile);
+    // What the buffer held is lost with the file.
+    ::close(hFile);
     m_fnFailed(strName, ReasonOf(nError));
 }
 
