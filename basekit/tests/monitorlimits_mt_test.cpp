@@ -25,11 +25,10 @@ std::string Address(int n)
 }
 
 // Threads a monitor connection runs (read, connect, sender), and more
-// descriptors than one can hold.
+// descriptors and memory than one takes (threads cost a sanitizer much).
 constexpr size_t THREADS_PER_CONNECTION = 3;
 constexpr size_t DESCRIPTORS_PER_CONNECTION = 8;
-// More memory than a monitor of the largest slot count takes.
-constexpr size_t MONITOR_KIB = 64 * 1024;
+constexpr size_t KIB_PER_CONNECTION = 4 * 1024;
 }  // namespace
 
 TEST(MonitorLimits, AbsurdNumbersInTraceIniStillGiveAListeningMonitor)
@@ -131,7 +130,7 @@ TEST(MonitorLimits, AbsurdNumbersInTraceIniStillGiveAListeningMonitor)
             const size_t nConnections = MAX_MONITOR_CONNECTIONS + 1;
             EXPECT_LE(CountThreads(), nThreadsBefore + 1 + THREADS_PER_CONNECTION * nConnections);
             EXPECT_LE(CountDescriptors(), nDescriptorsBefore + 1 + DESCRIPTORS_PER_CONNECTION * nConnections);
-            EXPECT_LE(ResidentKiB(), nResidentBefore + MONITOR_KIB);
+            EXPECT_LE(ResidentKiB(), nResidentBefore + KIB_PER_CONNECTION * nConnections);
         }
     }
 }
