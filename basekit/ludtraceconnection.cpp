@@ -243,8 +243,18 @@ void CLudTraceConnection::CloseIfLoginOverdue()
         // whose wait is over is closed, never the next one of this connection.
         CLudLock oSendLock(m_oSendMutex);
         const uint64_t nDeadline = m_nLoginDeadlineMs.load();
-        if (nDeadline == 0 || CLudMonitorLoginGuard::NowMs() < nDeadline)
+        const uint64_t nNow = CLudMonitorLoginGuard::NowMs();
+        if (nDeadline == 0 || nNow < nDeadline)
         {
+            return;
+        }
+        if (GetState() == STATE_CONNECTING)
+        {
+            // The wait began as the container took the client, which it
+            // finishes only after the next slot listens: the connection is
+            // not up yet and cannot be closed. Dropping the wait here would
+            // let the client keep its slot without a login for good.
+            m_nLoginDeadlineMs.store(nNow + LOGIN_RECHECK_MS);
             return;
         }
         m_nLoginDeadlineMs.store(0);

@@ -69,6 +69,8 @@ public:
     static constexpr size_t MAX_LEVEL_ENTRIES = 4096;
     // Longest class name a class-level request may set.
     static constexpr size_t MAX_CLASS_NAME = 1024;
+    // How soon a login wait that ended while the client was still being taken is looked at again.
+    static constexpr uint32_t LOGIN_RECHECK_MS = 10;
 
     CLudTraceConnection(CLudServerContainer* poContainer, int32_t nNumber, CLudTraceServer* poServer);
     ~CLudTraceConnection() override;

@@ -341,6 +341,22 @@ TEST_F(CMonitorAccess, ConnectionClosedForNotLoggingInCountsAsAFailedLogin)
     EXPECT_EQ(LoginResult(*poOwner, "secret"), 0);
 }
 
+TEST_F(CMonitorAccess, LoginWaitThatEndsWhileTheClientIsStillBeingTakenClosesItAllTheSame)
+{
+    CCaptureTraceServer::STimings oTimings = Timings();
+    // Over before the container has taken the client (it makes the next
+    // slot listen first).
+    oTimings.m_nMonitorLoginWaitMs = 1;
+    StartServer(11, oTimings);
+    for (int n = 1; n <= 3; ++n)
+    {
+        SCOPED_TRACE(n);
+        auto poSilent = Client(n);
+        EXPECT_TRUE(poSilent->WaitClosed());
+    }
+    EXPECT_TRUE(WaitClientsLeft());
+}
+
 TEST_F(CMonitorAccess, OwnerLogsInWhileAnotherAddressKeepsReopeningConnectionsWithoutLogin)
 {
     CCaptureTraceServer::STimings oTimings = Timings();
