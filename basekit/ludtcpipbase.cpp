@@ -331,6 +331,18 @@ CLudTCPIPBase::EResult CLudTCPIPBase::Disconnect(uint32_t nTimeout)
     return RESULT_OK;
 }
 
+bool CLudTCPIPBase::StopListening()
+{
+    if (m_bActive.load() || m_nState.load() != STATE_CONNECTING || m_poConnectThread->IsCurrentThread())
+    {
+        return false;
+    }
+    m_poConnectThread->Cancel();
+    // An accepted client counts: the attempt then ended in state 3.
+    int32_t nState = STATE_CONNECTING;
+    return m_nState.compare_exchange_strong(nState, STATE_DISCONNECTED);
+}
+
 bool CLudTCPIPBase::BeginDisconnect()
 {
     int32_t nState = m_nState.load();

@@ -154,6 +154,10 @@ public:
     EResult ConnectPassive(const std::string& strAddress, uint16_t nPort, int32_t nTimeout,
                            ESocketType nSocketType = SOCKET_TCP);
     EResult Disconnect(uint32_t nTimeout);
+    // Ends a passive object's wait for a client (state 2) without a report:
+    // the object is disconnected again and may listen anew. False when it
+    // was not waiting for a client; one that came first stays connected.
+    bool StopListening();
     // Sends every byte or fails.
     EResult Send(const void* pData, uint32_t nLength);
 

@@ -16,6 +16,14 @@ public:
 
     int32_t GetNumber() const { return m_nNumber; }
 
+    // Whether the client may give way to a new one while every slot is
+    // taken; the container asks with its lock held. A plain connection's
+    // client never does.
+    virtual bool CanGiveWay() const { return false; }
+    // Sends the client away to make room for a new one; false when it may
+    // not (any more). With the container's lock held.
+    virtual bool GiveWay() { return false; }
+
 protected:
     void OnData(const char* pData, uint32_t nLength) override;
     // A new client is reported to the container before the connection starts

@@ -8,6 +8,7 @@
 #include "ludmonitorloginguard.h"
 #include "ludnew.h"
 #include "ludscrambler.h"
+#include "ludservercontainer.h"
 #include "ludstring.h"
 #include "ludtraceconnectionsender.h"
 #include "ludtracemessage.h"
@@ -205,7 +206,11 @@ void CLudTraceConnection::ResetClient(std::vector<int32_t>& oChannelIds, std::se
         m_oClassLevels["*"] = 0;
     }
     m_bMonitoring.store(false);
-    m_bLoggedIn.store(false);
+    {
+        std::lock_guard<std::mutex> oGuard(m_oWaitMutex);
+        m_bLoggedIn.store(false);
+        m_bSentAway.store(false);
+    }
     m_nFailedLogins = 0;
     m_nLoginDeadlineMs.store(0);
     m_oStream.Reset();
@@ -243,12 +248,22 @@ void CLudTraceConnection::CloseIfLoginOverdue()
         // whose wait is over is closed, never the next one of this connection.
         CLudLock oSendLock(m_oSendMutex);
         const uint64_t nDeadline = m_nLoginDeadlineMs.load();
-        if (nDeadline == 0 || CLudMonitorLoginGuard::NowMs() < nDeadline)
+        const uint64_t nNow = CLudMonitorLoginGuard::NowMs();
+        if (nDeadline == 0 || nNow < nDeadline)
         {
             return;
         }
+        if (GetState() == STATE_CONNECTING)
+        {
+            // The wait began as the container took the client, which it
+            // finishes only after the next slot listens: the connection is
+            // not up yet and cannot be closed. Dropping the wait here would
+            // let the client keep its slot without a login for good.
+            m_nLoginDeadlineMs.store(nNow + LOGIN_RECHECK_MS);
+            return;
+        }
         m_nLoginDeadlineMs.store(0);
-        if (m_bLoggedIn.load() || GetState() != STATE_CONNECTED)
+        if (!ClaimNotLoggedIn())
         {
             return;
         }
@@ -268,30 +283,99 @@ void CLudTraceConnection::CloseIfLoginOverdue()
 
 bool CLudTraceConnection::AcceptClient(const std::string& strAddress, uint16_t nPort)
 {
-    if (m_poLoginGuard == nullptr)
+    if (m_poLoginGuard != nullptr)
     {
-        return true;
+        const CLudMonitorLoginGuard::SAdmission oAdmission =
+            m_poLoginGuard->Admit(strAddress, CLudMonitorLoginGuard::NowMs());
+        if (oAdmission.m_nResult != CLudMonitorLoginGuard::ADMITTED)
+        {
+            // Only the paced line tells of it, with the count.
+            if (oAdmission.m_oFailure.m_bReport)
+            {
+                LUD_TRACE(m_oOwnTrace, CLudTrace::WARNING,
+                          "Monitor-Verbindung von "
+                              << strAddress << ":" << nPort << " abgewiesen: "
+                              << (oAdmission.m_nResult == CLudMonitorLoginGuard::REFUSED_LOCKED_OUT
+                                      ? strAddress + " ist gesperrt"
+                                      : "eine andere Verbindung von " + strAddress + " hat sich noch nicht angemeldet")
+                              << FailureSummary(strAddress, oAdmission.m_oFailure));
+            }
+            return false;
+        }
     }
-    const CLudMonitorLoginGuard::SAdmission oAdmission =
-        m_poLoginGuard->Admit(strAddress, CLudMonitorLoginGuard::NowMs());
-    if (oAdmission.m_nResult == CLudMonitorLoginGuard::ADMITTED)
+    // This connection listened while every slot was taken: a client that
+    // has not logged in makes room, unless all of them have logged in since.
+    if (m_poContainer != nullptr && !m_poContainer->MakeRoom(m_nNumber))
+    {
+        if (m_poLoginGuard != nullptr)
+        {
+            m_poLoginGuard->EndWait(strAddress);
+        }
+        LUD_TRACE(m_oOwnTrace, CLudTrace::INFO,
+                  "Monitor-Verbindung von " << strAddress << ":" << nPort
+                                            << " abgewiesen: alle Plätze sind von angemeldeten Clients belegt");
+        return false;
+    }
+    if (m_poLoginGuard != nullptr)
     {
         std::lock_guard<std::mutex> oGuard(m_oWaitMutex);
         m_strWaitingAddress = strAddress;
-        return true;
     }
-    // Only the paced line tells of it, with the count.
-    if (oAdmission.m_oFailure.m_bReport)
+    return true;
+}
+
+bool CLudTraceConnection::CanGiveWay() const
+{
+    return !m_bLoggedIn.load() && !m_bSentAway.load();
+}
+
+bool CLudTraceConnection::ClaimNotLoggedIn()
+{
+    std::lock_guard<std::mutex> oGuard(m_oWaitMutex);
+    if (m_bLoggedIn.load() || m_bSentAway.load() || GetState() != STATE_CONNECTED)
+    {
+        return false;
+    }
+    m_bSentAway.store(true);
+    return true;
+}
+
+bool CLudTraceConnection::GiveWay()
+{
+    if (!ClaimNotLoggedIn())
+    {
+        return false;
+    }
+    std::string strPeer;
+    uint16_t nPeerPort = 0;
+    GetPeerAddress(strPeer, nPeerPort);
+    // A failed login of the address: a client that keeps coming back to
+    // hold a slot shuts itself out like a guesser.
+    const CLudMonitorLoginGuard::SFailure oFailure = CountFailure(strPeer);
+    CloseClient();
+    // One line per address and interval: a crowd of such clients must not fill the trace files.
+    if (oFailure.m_bReport)
     {
         LUD_TRACE(m_oOwnTrace, CLudTrace::WARNING,
-                  "Monitor-Verbindung von "
-                      << strAddress << ":" << nPort << " abgewiesen: "
-                      << (oAdmission.m_nResult == CLudMonitorLoginGuard::REFUSED_LOCKED_OUT
-                              ? strAddress + " ist gesperrt"
-                              : "eine andere Verbindung von " + strAddress + " hat sich noch nicht angemeldet")
-                      << FailureSummary(strAddress, oAdmission.m_oFailure));
+                  "Monitor-Client " << strPeer << ":" << nPeerPort
+                                    << " hat sich nicht angemeldet und macht einer neuen Verbindung Platz, die "
+                                       "Verbindung wird beendet"
+                                    << FailureSummary(strPeer, oFailure));
     }
-    return false;
+    return true;
+}
+
+CLudMonitorLoginGuard::SFailure CLudTraceConnection::CountFailure(const std::string& strAddress)
+{
+    if (m_poLoginGuard != nullptr)
+    {
+        return m_poLoginGuard->OnFailure(strAddress, CLudMonitorLoginGuard::NowMs());
+    }
+    // Without a guard each failure is reported on its own.
+    CLudMonitorLoginGuard::SFailure oFailure;
+    oFailure.m_bReport = true;
+    oFailure.m_nSinceReport = 1;
+    return oFailure;
 }
 
 void CLudTraceConnection::EndWait()
@@ -499,7 +583,15 @@ void CLudTraceConnection::OnLogin(const std::string& strUser, const std::string&
     const bool bPasswordOk = m_poServer != nullptr && CLudScrambler::SameText(strPassword, strStoredPassword);
     const int32_t nResult = (bUserOk ? 0 : CLudMonitorTelegram::LOGIN_USER_WRONG) |
                             (bPasswordOk ? 0 : CLudMonitorTelegram::LOGIN_PASSWORD_WRONG);
-    m_bLoggedIn.store(nResult == CLudMonitorTelegram::LOGIN_OK);
+    {
+        std::lock_guard<std::mutex> oGuard(m_oWaitMutex);
+        if (m_bSentAway.load())
+        {
+            // Too late: the client is sent away for not having logged in.
+            return;
+        }
+        m_bLoggedIn.store(nResult == CLudMonitorTelegram::LOGIN_OK);
+    }
     if (nResult == CLudMonitorTelegram::LOGIN_OK)
     {
         m_nLoginDeadlineMs.store(0);
@@ -508,6 +600,13 @@ void CLudTraceConnection::OnLogin(const std::string& strUser, const std::string&
             m_poLoginGuard->OnSuccess(strPeer);
         }
         EndWait();
+        // A slot that listened so that a new client could take this one's
+        // place no longer does; done before the reply, so a client that
+        // has it finds the monitor as the slots now say.
+        if (m_poContainer != nullptr)
+        {
+            m_poContainer->StopSurplusListening();
+        }
     }
     else
     {
@@ -524,16 +623,7 @@ void CLudTraceConnection::OnLogin(const std::string& strUser, const std::string&
         return;
     }
     ++m_nFailedLogins;
-    CLudMonitorLoginGuard::SFailure oFailure;
-    if (m_poLoginGuard != nullptr)
-    {
-        oFailure = m_poLoginGuard->OnFailure(strPeer, CLudMonitorLoginGuard::NowMs());
-    }
-    else
-    {
-        oFailure.m_bReport = true;
-        oFailure.m_nSinceReport = 1;
-    }
+    const CLudMonitorLoginGuard::SFailure oFailure = CountFailure(strPeer);
     const bool bClose = m_nFailedLogins >= MAX_FAILED_LOGINS || oFailure.m_nLockoutMs != 0;
     // One line per address and interval: a guesser must not fill the trace files.
     if (oFailure.m_bReport)

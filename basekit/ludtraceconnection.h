@@ -18,6 +18,12 @@
 //   no line of its own (a reconnecting guesser would fill the trace files);
 //   the guard's paced WARNING counts it. An admitted client holds its
 //   address's waiting place until it logs in or leaves.
+// - A client that has not logged in never keeps a new one out: when every
+//   slot is taken, the one of them that came first gives way (the container
+//   asks it, GiveWay), which counts as a failed login of its address, with
+//   the guard's paced line. A client that has logged in never gives way.
+//   Being sent away (for that or for the login wait) and logging in are
+//   decided under one lock, so a client is never both.
 // - Trace lines are queued for a sender thread of the connection, so the
 //   trace writer never waits for a client. The queue is bounded; lines
 //   beyond it are dropped for this client and counted in a WARNING. The
@@ -41,13 +47,13 @@
 #include <vector>
 
 #include "ludevent.h"
+#include "ludmonitorloginguard.h"
 #include "ludmonitortelegram.h"
 #include "ludmutex.h"
 #include "ludtelegramconnection.h"
 #include "ludtelegramstream.h"
 #include "ludtrace.h"
 
-class CLudMonitorLoginGuard;
 class CLudTraceMessage;
 class CLudTraceServer;
 
@@ -69,6 +75,8 @@ public:
     static constexpr size_t MAX_LEVEL_ENTRIES = 4096;
     // Longest class name a class-level request may set.
     static constexpr size_t MAX_CLASS_NAME = 1024;
+    // How soon a login wait that ended while the client was still being taken is looked at again.
+    static constexpr uint32_t LOGIN_RECHECK_MS = 10;
 
     CLudTraceConnection(CLudServerContainer* poContainer, int32_t nNumber, CLudTraceServer* poServer);
     ~CLudTraceConnection() override;
@@ -93,6 +101,10 @@ public:
     bool IsMonitoring() const { return m_bMonitoring.load(); }
     bool IsLoggedIn() const { return m_bLoggedIn.load(); }
     std::string GetName() const { return m_oOwnTrace.GetName(); }
+
+    // A client that has not logged in gives way to a new one when every slot is taken.
+    bool CanGiveWay() const override;
+    bool GiveWay() override;
 
     // The client left (or a new one came): login, monitoring, levels, queued
     // lines and the half-read telegram go. Returns the channel ids and class
@@ -136,6 +148,11 @@ private:
     uint32_t GetLoginWaitLeft() const;
     // Sender thread: closes the client when its login wait is over and it has not logged in.
     void CloseIfLoginOverdue();
+    // Claims the client for being sent away for not logging in: false when
+    // it has logged in, is not connected or was claimed already.
+    bool ClaimNotLoggedIn();
+    // Counts a failed login of the address; what the caller reports.
+    CLudMonitorLoginGuard::SFailure CountFailure(const std::string& strAddress);
     // One received telegram; false stops reading the block (the connection closes).
     bool HandleFrame(const char* pFrame, size_t nLength);
     void HandleRequest(CLudMonitorTelegram& oRequest);
@@ -165,9 +182,13 @@ private:
     const uint32_t m_nLoginWaitMs;
     // Steady-clock time at which the client's login wait ends; 0 while none runs.
     std::atomic<uint64_t> m_nLoginDeadlineMs{0};
-    // The address whose waiting place the client holds at the guard; empty when none.
+    // Guards the waiting address, and orders a login against the client
+    // being sent away (m_bLoggedIn is set and m_bSentAway claimed under it).
     std::mutex m_oWaitMutex;
+    // The address whose waiting place the client holds at the guard; empty when none.
     std::string m_strWaitingAddress;
+    // The client is being sent away for not logging in; a later login is not answered.
+    std::atomic<bool> m_bSentAway{false};
 
     CLudMutex m_oSendMutex;
     std::atomic<uint64_t> m_nDropped{0};

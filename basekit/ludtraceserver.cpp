@@ -5,6 +5,7 @@
 #include <iostream>
 #include <thread>
 
+#include "ludmonitorlimits.h"
 #include "ludnew.h"
 #include "ludpath.h"
 #include "ludscrambler.h"
@@ -374,17 +375,19 @@ void CLudTraceServer::StartMonitor()
     }
     std::string strAddress;
     std::string strConfigured;
-    uint16_t nPort;
-    uint32_t nMaxConnections;
-    uint32_t nReserveConnections;
+    SLudMonitorNumbers oNumbers;
     const char* pszOpenLogin;
     {
         CLudLock oLock(m_oSettingsMutex);
         strConfigured = m_strIPAddress;
-        nPort = static_cast<uint16_t>(m_nPort & 0xFFFF);
-        nMaxConnections = m_nMaxConnections;
-        nReserveConnections = m_nReserveConnections;
+        oNumbers = BoundMonitorNumbers(m_nMaxConnections, m_nReserveConnections, m_nPort);
         pszOpenLogin = GetOpenLoginReason();
+    }
+    if (!oNumbers.m_strCorrections.empty())
+    {
+        LUD_TRACE(g_oGlobalTrace, CLudTrace::WARNING,
+                  "Trace-Monitor: Werte aus Trace.ini [Monitor] außerhalb der Grenzen (höchstens "
+                      << MAX_MONITOR_CONNECTIONS << " Verbindungen, Port mit 16 Bit): " << oNumbers.m_strCorrections);
     }
     // A login everyone knows opens the program's traces to this machine only.
     strAddress = pszOpenLogin != nullptr ? std::string("127.0.0.1") : strConfigured;
@@ -394,11 +397,13 @@ void CLudTraceServer::StartMonitor()
                   "Trace-Monitor: " << pszOpenLogin << ", der Monitor hört daher nur auf 127.0.0.1 statt auf "
                                     << strConfigured << " (Benutzer und Passwort in Trace.ini [Monitor] setzen)");
     }
-    m_poMonitor.store(LUD_NEW CLudTraceServerContainer(nMaxConnections, nReserveConnections, strAddress, nPort, this));
+    m_poMonitor.store(LUD_NEW CLudTraceServerContainer(oNumbers.m_nMaxConnections, oNumbers.m_nReserveConnections,
+                                                       strAddress, oNumbers.m_nPort, this));
     LUD_TRACE(g_oGlobalTrace, CLudTrace::INFO,
-              "Trace-Monitor gestartet: TCP/IP-Address=" << strAddress << ", Port=" << nPort
-                                                         << ", MaxConnections=" << nMaxConnections
-                                                         << ", ReserveConnections=" << nReserveConnections);
+              "Trace-Monitor gestartet: TCP/IP-Address=" << strAddress << ", Port=" << oNumbers.m_nPort
+                                                         << ", MaxConnections=" << oNumbers.m_nMaxConnections
+                                                         << ", ReserveConnections="
+                                                         << oNumbers.m_nReserveConnections);
 }
 
 void CLudTraceServer::StopMonitor()

@@ -14,6 +14,8 @@
 // - The monitor is used without a lock: a user counts itself before it reads
 //   the pointer, and stopping the monitor takes the pointer away and waits
 //   until no user is left before it deletes it.
+// - The monitor's numbers from Trace.ini are bounded when it starts
+//   (ludmonitorlimits.h); one WARNING names the numbers used instead.
 // - The monitor password is kept only in scrambled form. While it is still
 //   the built-in default, or the user name or the password is empty, the
 //   monitor listens on 127.0.0.1 alone.

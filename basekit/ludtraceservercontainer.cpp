@@ -26,7 +26,7 @@ CLudMonitorLoginGuard::SSettings GuardSettings(CLudTraceServer* poServer)
 CLudTraceServerContainer::CLudTraceServerContainer(uint32_t nMaxConnections, uint32_t nListening,
                                                    const std::string& strIPAddress, uint16_t nPort,
                                                    CLudTraceServer* poServer)
-    : CLudServerContainer(nMaxConnections, nListening, strIPAddress, nPort, false),
+    : CLudServerContainer(nMaxConnections, nListening, strIPAddress, nPort, false, true),
       m_poServer(poServer),
       m_oLoginGuard(GuardSettings(poServer))
 {

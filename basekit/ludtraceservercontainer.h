@@ -9,6 +9,9 @@
 //   connections, so reconnecting does not start a guesser afresh; the same
 //   guard admits the clients, so that one address cannot hold more than one
 //   slot without logging in.
+// - It has a spare slot: clients that have not logged in give way to new
+//   ones when every slot is taken, so that no crowd of addresses that never
+//   log in keeps the owner out.
 #pragma once
 
 #include <cstdint>

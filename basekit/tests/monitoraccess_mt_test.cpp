@@ -183,13 +183,17 @@ TEST_F(CMonitorAccess, ConnectionsWithoutLoginAreClosedAndFreeTheirSlots)
         return Monitor().GetSlotState(0) == CLudServerContainer::SLOT_CONNECTED &&
                Monitor().GetSlotState(1) == CLudServerContainer::SLOT_CONNECTED;
     }));
-    // The owner waits behind them, and is served once they are gone.
+    // The owner is served at once: the one of them that came first makes room for it.
     auto poOwner = Client(3);
     EXPECT_EQ(LoginResult(*poOwner, "secret"), 0);
     EXPECT_TRUE(poSilent->WaitClosed());
+    const std::string strGaveWay = "hat sich nicht angemeldet und macht einer neuen Verbindung Platz";
+    EXPECT_TRUE(WaitLines(strGaveWay, 1));
+    EXPECT_EQ(CountLines("Monitor-Client " + ClientAddress(1) + ":"), 1u);
+    // The other is closed once its login wait is over.
     EXPECT_TRUE(poFailed->WaitClosed());
     const std::string strClosed = "hat sich nicht innerhalb von 1000 ms angemeldet, die Verbindung wird beendet";
-    EXPECT_TRUE(WaitLines(strClosed, 2));
+    EXPECT_TRUE(WaitLines(strClosed, 1));
 
     // A client that logged in stays: a later silent one goes after the same
     // wait, which is then over for the owner too.
@@ -197,9 +201,10 @@ TEST_F(CMonitorAccess, ConnectionsWithoutLoginAreClosedAndFreeTheirSlots)
     EXPECT_TRUE(poLate->WaitClosed());
     std::string strInfo;
     EXPECT_TRUE(poOwner->GetAppInfo(strInfo));
-    EXPECT_TRUE(WaitLines(strClosed, 3));
-    // One line for each closed connection.
-    EXPECT_EQ(CountLines(strClosed), 3u);
+    EXPECT_TRUE(WaitLines(strClosed, 2));
+    // One line for each connection closed for its wait, one for the one that made room.
+    EXPECT_EQ(CountLines(strClosed), 2u);
+    EXPECT_EQ(CountLines(strGaveWay), 1u);
 }
 
 TEST_F(CMonitorAccess, FailedLoginsFromOneAddressShutItOutAcrossConnections)
@@ -341,6 +346,22 @@ TEST_F(CMonitorAccess, ConnectionClosedForNotLoggingInCountsAsAFailedLogin)
     EXPECT_EQ(LoginResult(*poOwner, "secret"), 0);
 }
 
+TEST_F(CMonitorAccess, LoginWaitThatEndsWhileTheClientIsStillBeingTakenClosesItAllTheSame)
+{
+    CCaptureTraceServer::STimings oTimings = Timings();
+    // Over before the container has taken the client (it makes the next
+    // slot listen first).
+    oTimings.m_nMonitorLoginWaitMs = 1;
+    StartServer(11, oTimings);
+    for (int n = 1; n <= 3; ++n)
+    {
+        SCOPED_TRACE(n);
+        auto poSilent = Client(n);
+        EXPECT_TRUE(poSilent->WaitClosed());
+    }
+    EXPECT_TRUE(WaitClientsLeft());
+}
+
 TEST_F(CMonitorAccess, OwnerLogsInWhileAnotherAddressKeepsReopeningConnectionsWithoutLogin)
 {
     CCaptureTraceServer::STimings oTimings = Timings();
@@ -457,4 +478,133 @@ TEST_F(CMonitorAccess, RefusedConnectionsLeaveNoLinesOfTheirOwnAndThePacedLineCo
     EXPECT_EQ(nCountedRefused, static_cast<uint64_t>(nRefused + 1));
     // The connection that waits was left alone.
     EXPECT_FALSE(poWaiting->WaitClosed(0));
+}
+
+TEST_F(CMonitorAccess, OwnerGetsInEveryTimeWhileSeveralAddressesKeepReopeningConnectionsWithoutLogin)
+{
+    CCaptureTraceServer::STimings oTimings = Timings();
+    // Nothing is closed for its login wait during the test: only the room
+    // that the clients without login make lets the owner in. Lockouts are
+    // the system's.
+    oTimings.m_nMonitorLoginWaitMs = ONE_HOUR_MS;
+    StartServer(9, oTimings);
+    // Each holder address keeps one connection open, never logs in, and
+    // opens a new one soon after it was closed (bounded in time).
+    constexpr int HOLDERS = 8;
+    std::atomic<bool> bStop{false};
+    std::atomic<int> nOpened{0};
+    std::vector<std::thread> oHolders;
+    // Stopped and joined however the test ends.
+    struct SJoin
+    {
+        std::atomic<bool>& m_bStop;
+        std::vector<std::thread>& m_oThreads;
+        ~SJoin()
+        {
+            m_bStop.store(true);
+            for (std::thread& oThread : m_oThreads)
+            {
+                oThread.join();
+            }
+        }
+    } oJoin{bStop, oHolders};
+    for (int nHolder = 1; nHolder <= HOLDERS; ++nHolder)
+    {
+        oHolders.emplace_back([&, nHolder] {
+            std::unique_ptr<CLudMonitorClient> poHeld;
+            const auto oEnd = std::chrono::steady_clock::now() + std::chrono::milliseconds(TEST_WAIT_MS);
+            while (!bStop.load() && std::chrono::steady_clock::now() < oEnd)
+            {
+                if (poHeld == nullptr || poHeld->WaitClosed(0))
+                {
+                    poHeld = std::make_unique<CLudMonitorClient>();
+                    poHeld->Connect(m_strAddress, m_nPort, 1000, ClientAddress(nHolder));
+                    nOpened.fetch_add(1);
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+        });
+    }
+    ASSERT_TRUE(WaitUntil([&] {
+        return nOpened.load() >= HOLDERS && Monitor().GetSlotState(0) == CLudServerContainer::SLOT_CONNECTED &&
+               Monitor().GetSlotState(1) == CLudServerContainer::SLOT_CONNECTED;
+    }));
+
+    // The owner, from another address, gets in every time within seconds (a
+    // connection of its own that a holder's new one finds still without
+    // login may have to give way), and stays while the holders go on.
+    constexpr int ROUNDS = 10;
+    constexpr auto ROUND_DEADLINE = std::chrono::seconds(5);
+    int nAttempts = 0;
+    for (int nRound = 0; nRound < ROUNDS; ++nRound)
+    {
+        SCOPED_TRACE(nRound);
+        const auto oDeadline = std::chrono::steady_clock::now() + ROUND_DEADLINE;
+        std::unique_ptr<CLudMonitorClient> poOwner;
+        int32_t nResult = -1;
+        while (nResult != 0 && std::chrono::steady_clock::now() < oDeadline)
+        {
+            ++nAttempts;
+            poOwner = Client(HOLDERS + 1);
+            nResult = LoginResult(*poOwner, "secret");
+        }
+        ASSERT_EQ(nResult, 0);
+        const int nOpenedAtLogin = nOpened.load();
+        EXPECT_TRUE(WaitUntil([&] { return nOpened.load() > nOpenedAtLogin + HOLDERS; }));
+        std::string strInfo;
+        EXPECT_TRUE(poOwner->GetAppInfo(strInfo));
+        EXPECT_FALSE(poOwner->WaitClosed(0));
+    }
+    RecordProperty("OwnerAttempts", nAttempts);
+    // The connections that gave way counted as failed logins of their addresses.
+    EXPECT_TRUE(WaitLines("hat sich nicht angemeldet und macht einer neuen Verbindung Platz", 1));
+    EXPECT_FALSE(IsLockedOut(HOLDERS + 1));
+}
+
+TEST_F(CMonitorAccess, ManyAddressesConnectingOnceDoNotKeepTheOwnerOut)
+{
+    CCaptureTraceServer::STimings oTimings = Timings();
+    // Nothing is closed for its login wait: the owner gets in at once or never.
+    oTimings.m_nMonitorLoginWaitMs = ONE_HOUR_MS;
+    StartServer(10, oTimings);
+    // A crowd of addresses connects, one connection each, and never logs in.
+    // Each one that comes when both slots are taken has the one without
+    // login that came first make room for it: the one before it stays.
+    constexpr int CROWD = 50;
+    std::vector<std::unique_ptr<CLudMonitorClient>> oCrowd;
+    for (int n = 0; n < CROWD; ++n)
+    {
+        SCOPED_TRACE(n);
+        oCrowd.push_back(std::make_unique<CLudMonitorClient>());
+        ASSERT_TRUE(oCrowd[n]->Connect(m_strAddress, m_nPort, CLudMonitorClient::WAIT_MS, ClientAddress(n + 1)));
+        if (n >= 2)
+        {
+            ASSERT_TRUE(oCrowd[n - 2]->WaitClosed());
+            EXPECT_FALSE(oCrowd[n - 1]->WaitClosed(0));
+        }
+    }
+    auto fnSentAway = [&] {
+        size_t nClosed = 0;
+        for (const auto& poClient : oCrowd)
+        {
+            nClosed += poClient->WaitClosed(0) ? 1 : 0;
+        }
+        return nClosed;
+    };
+    EXPECT_EQ(fnSentAway(), static_cast<size_t>(CROWD - 2));
+
+    // The owner logs in at once, and one more of the crowd makes room for it.
+    auto poOwner = Client(CROWD + 1);
+    EXPECT_EQ(LoginResult(*poOwner, "secret"), 0);
+    EXPECT_TRUE(WaitUntil([&] { return fnSentAway() == CROWD - 1; })) << fnSentAway();
+    // Each of them counts as one failed login of its address, each told in a line.
+    const std::string strGaveWay = "hat sich nicht angemeldet und macht einer neuen Verbindung Platz";
+    EXPECT_TRUE(WaitLines(strGaveWay, CROWD - 1));
+    EXPECT_EQ(CountLines(strGaveWay), static_cast<size_t>(CROWD - 1));
+    for (int n = 1; n <= CROWD; ++n)
+    {
+        EXPECT_FALSE(IsLockedOut(n)) << n;
+    }
+    std::string strInfo;
+    EXPECT_TRUE(poOwner->GetAppInfo(strInfo));
 }

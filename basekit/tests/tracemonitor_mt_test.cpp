@@ -792,12 +792,15 @@ TEST_F(CTraceMonitor, NextClientOfTheSameConnectionStartsAfresh)
 TEST_F(CTraceMonitor, ClientBeyondTheMaximumWaitsUntilOneLeaves)
 {
     StartServer(16, 2, 1);
-    EXPECT_EQ(Monitor().GetSlotCount(), 2u);
+    // Two slots for clients, and a spare one that listens only while a
+    // client without login could make room for a new one.
+    EXPECT_EQ(Monitor().GetSlotCount(), 3u);
     auto poFirst = LoggedIn();
     ASSERT_TRUE(WaitUntil([&] { return Monitor().GetSlotState(1) == CLudServerContainer::SLOT_LISTENING; }));
     EXPECT_EQ(Monitor().GetTraceConnection(0)->GetName(), "poNewCon0");
     EXPECT_EQ(Monitor().GetTraceConnection(1)->GetName(), "poNewCon1");
     auto poSecond = LoggedIn();
+    EXPECT_NE(Monitor().GetSlotState(2), CLudServerContainer::SLOT_LISTENING);
     auto poThird = Connected();
     CLudMonitorTelegram oLogin;
     oLogin.BuildLogin("alice", CLudScrambler::Scramble("secret"));

@@ -195,15 +195,18 @@ const char* const kMonitorUser = "engineer";
 const char* const kMonitorPassword = "can-bus";
 
 // Trace.ini of the library's trace server: every line written, and with
-// nMonitorPort the remote trace monitor listening there.
-std::string TraceIni(uint16_t nMonitorPort = 0)
+// nMonitorPort the remote trace monitor listening there. strNumbers, when
+// given, are the monitor's Port, MaxConnections and ReserveConnections lines.
+std::string TraceIni(uint16_t nMonitorPort = 0, const std::string& strNumbers = std::string())
 {
     std::string strIni = "[Trace]\nDebug=2\nSaveMsg=1\n";
     if (nMonitorPort != 0)
     {
-        strIni += "MonitorOn=1\n[Monitor]\nIPAddress=" + std::string(kMonitorAddress) +
-                  "\nPort=" + std::to_string(nMonitorPort) + "\nMaxConnections=2\nReserveConnections=1\nUser=" +
-                  kMonitorUser + "\nPassword=" + kMonitorPassword + "\n";
+        strIni += "MonitorOn=1\n[Monitor]\nIPAddress=" + std::string(kMonitorAddress) + "\n" +
+                  (strNumbers.empty() ? "Port=" + std::to_string(nMonitorPort) +
+                                            "\nMaxConnections=2\nReserveConnections=1\n"
+                                      : strNumbers) +
+                  "User=" + kMonitorUser + "\nPassword=" + kMonitorPassword + "\n";
     }
     return strIni;
 }
@@ -405,6 +408,63 @@ TEST(FlatInterfaceShared, ProgramThatLoadedTheLibraryEndsWhileAMonitorClientWatc
             EXPECT_NE(strWatched.find(strClosed), std::string::npos) << strWatched;
         }
         EXPECT_TRUE(oSim.WaitForConnectionCount(0, WAIT_MS));
+    }
+}
+
+// A host program must not end inside CANTraceStart because of a Trace.ini:
+// absurd monitor numbers are cut, the monitor listens and the program goes on.
+TEST(FlatInterfaceShared, ProgramWhoseTraceIniHasAbsurdMonitorNumbersStartsItsMonitor)
+{
+    struct Case
+    {
+        const char* pszNumbers;
+        // Added to the free port for the Port line.
+        int64_t nPortOffset;
+        // What the WARNING names; null: the port.
+        const char* pszNamed;
+    };
+    const Case kCases[] = {
+        {"MaxConnections=-1\nReserveConnections=1\n", 0, "MaxConnections=4294967295, verwendet wird 32"},
+        {"MaxConnections=100000000\nReserveConnections=1\n", 0, "MaxConnections=100000000, verwendet wird 32"},
+        {"MaxConnections=2000\nReserveConnections=2000\n", 0, "ReserveConnections=2000, verwendet wird 32"},
+        {"MaxConnections=2\nReserveConnections=1\n", 65536, nullptr},
+    };
+    for (const Case& c : kCases)
+    {
+        const uint16_t nMonitorPort = FreeMonitorPort();
+        ASSERT_NE(nMonitorPort, 0);
+        const std::string strPort = "Port=" + std::to_string(nMonitorPort + c.nPortOffset);
+        const std::string strNumbers = strPort + "\n" + c.pszNumbers;
+        const std::string strNamed =
+            c.pszNamed != nullptr ? c.pszNamed : strPort + ", verwendet wird " + std::to_string(nMonitorPort);
+        SCOPED_TRACE(strNumbers);
+        CUnloadDirectory oDirectory(TraceIni(nMonitorPort, strNumbers));
+        ASSERT_TRUE(oDirectory.IsValid());
+        // Should the numbers ever reach an allocation again, the sanitizers
+        // refuse it instead of taking the machine's memory.
+        CChildProgram oProgram;
+        ASSERT_TRUE(oDirectory.Start(oProgram, CUnloadDirectory::Arguments("127.0.12.17", 0, {"wait"}),
+                                     {"ASAN_OPTIONS=max_allocation_size_mb=1024",
+                                      "TSAN_OPTIONS=max_allocation_size_mb=1024"}));
+        ASSERT_TRUE(oDirectory.WaitForOutput("0 handles open")) << oDirectory.Output();
+
+        // The monitor listens on the port's low 16 bits and lets the owner in.
+        CLudMonitorClient oClient;
+        ASSERT_TRUE(oClient.Connect(kMonitorAddress, nMonitorPort)) << oDirectory.Output();
+        int32_t nResult = -1;
+        ASSERT_TRUE(oClient.Login(kMonitorUser, kMonitorPassword, nResult));
+        EXPECT_EQ(nResult, 0);
+        ASSERT_TRUE(oProgram.SendLine());
+        EXPECT_EQ(oProgram.Wait(60000), 0) << oDirectory.Output();
+
+        const std::string strTrace = ReadTraceFiles(oDirectory);
+        EXPECT_NE(strTrace.find("Trace-Monitor gestartet"), std::string::npos) << strTrace;
+        const std::string strBounds = "Trace-Monitor: Werte aus Trace.ini [Monitor] außerhalb der Grenzen";
+        const size_t nAt = strTrace.find(strBounds);
+        ASSERT_NE(nAt, std::string::npos) << strTrace;
+        EXPECT_EQ(strTrace.find(strBounds, nAt + 1), std::string::npos) << strTrace;
+        const std::string strLine = strTrace.substr(nAt, strTrace.find('\n', nAt) - nAt);
+        EXPECT_NE(strLine.find(strNamed), std::string::npos) << strLine;
     }
 }
 

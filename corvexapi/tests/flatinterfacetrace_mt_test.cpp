@@ -1,8 +1,6 @@
 // The flat interface's own trace server started and stopped from several
 // threads at once: every server it made is stopped again and none stays
 // published after it was deleted.
-#include <dirent.h>
-
 #include <gtest/gtest.h>
 
 #include <condition_variable>
@@ -13,30 +11,8 @@
 #include "corvexapi.h"
 #include "ludfiletraceserver.h"
 #include "ludtraceserveraccess.h"
+#include "processcounts.h"
 #include "waituntil.h"
-
-namespace
-{
-// Threads of this process; each trace server has a writer thread.
-size_t CountThreads()
-{
-    size_t nCount = 0;
-    DIR* poDir = opendir("/proc/self/task");
-    if (poDir == nullptr)
-    {
-        return 0;
-    }
-    while (const dirent* poEntry = readdir(poDir))
-    {
-        if (poEntry->d_name[0] != '.')
-        {
-            ++nCount;
-        }
-    }
-    closedir(poDir);
-    return nCount;
-}
-}  // namespace
 
 TEST(FlatInterfaceTrace, StartsAndStopsFromSeveralThreadsLeaveNoServerBehind)
 {
