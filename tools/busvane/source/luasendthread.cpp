@@ -84,7 +84,8 @@ void CLuaSendThread::Run()
     m_bRunning.store(true);
     if (lua_pcall(L, 1, 0, 0) != 0)
     {
-        LUD_TRACE(m_oTrace, CLudTrace::WARNING, FUNCTION_NAME << ": " << LuaErrorText(L) << LUD_FILE_LINE);
+        LUD_TRACE(m_oTrace, CLudTrace::WARNING,
+                  FUNCTION_NAME << ": " << OneLineText(LuaErrorText(L)) << LUD_FILE_LINE);
         lua_pop(L, 1);
     }
     m_bRunning.store(false);

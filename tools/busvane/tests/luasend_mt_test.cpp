@@ -1,7 +1,7 @@
 // Send scripts of the CANopen send dialog with the real Lua interpreter
 // against the stand-in gateway over loopback: sending through the
 // connection's handle, the state kept between runs, load errors in the
-// window's "Lua error" box (traced as one line), refused script names,
+// window's "Lua error" box, errors traced as one line, refused script names,
 // scripts that never end stopped by closing the dialog, and the example
 // scripts beside the program.
 #include <gtest/gtest.h>
@@ -219,6 +219,47 @@ TEST_F(LuaSendTest, EndlessTopLevelIsStoppedByClosingTheDialogWithoutABox)
     ASSERT_TRUE(PumpUntil([&] { return poDialog->GetLuaSendThread()->IsRunning(); }));
     poDialog.reset();
     EXPECT_TRUE(oErrors.Errors().empty());
+}
+
+TEST_F(LuaSendTest, AnErrorInsideRunsendIsOneTraceEntryThatHoldsAllItsLines)
+{
+    CTraceCapture oTrace;
+    struct Case
+    {
+        const char* pszScript;
+        const char* pszFirst;
+        const char* pszSecond;
+    };
+    const Case kCases[] = {
+        {"function runsend(h) error('first\\nsecond') end\n", "first", "second"},
+        {"function runsend(h) error('first\\r\\nsecond', 0) end\n", "first", "second"},
+        {"function runsend(h) error(debug.traceback('first'), 0) end\n", "first", "stack traceback:"},
+    };
+    size_t nEntries = 0;
+    for (const Case& c : kCases)
+    {
+        Script("lines.lua", c.pszScript);
+        Dialog();
+        PressStart();
+        ASSERT_TRUE(WaitRunEnded()) << c.pszScript;
+        ++nEntries;
+        ASSERT_TRUE(WaitUntil([&] { return oTrace.CountTexts("runsend: ") >= nEntries; })) << c.pszScript;
+        std::vector<std::string> vEntries;
+        for (const CCaptureTraceServer::SLine& oLine : oTrace.Lines())
+        {
+            if (oLine.m_strText.rfind("runsend: ", 0) == 0)
+            {
+                vEntries.push_back(oLine.m_strText);
+            }
+        }
+        ASSERT_EQ(vEntries.size(), nEntries) << c.pszScript;
+        const std::string& strEntry = vEntries.back();
+        EXPECT_EQ(strEntry.find_first_of("\r\n"), std::string::npos) << strEntry;
+        const size_t nFirst = strEntry.find(c.pszFirst);
+        EXPECT_NE(nFirst, std::string::npos) << strEntry;
+        EXPECT_NE(strEntry.find(c.pszSecond, nFirst), std::string::npos) << strEntry;
+        EXPECT_TRUE(oErrors.Errors().empty()) << c.pszScript;
+    }
 }
 
 TEST_F(LuaSendTest, NamesOutsideTheSendFolderAreRefusedInTheLuaErrorBox)
