@@ -94,6 +94,21 @@ void CLudThread::Stop()
     m_nThreadId.store(0);
 }
 
+void CLudThread::Detach()
+{
+    if (!m_oThread.joinable() || IsCurrentThread())
+    {
+        return;
+    }
+    {
+        // A thread still waiting at its start is let go.
+        std::lock_guard<std::mutex> oGuard(m_oSuspendMutex);
+        m_nSuspendCount = 0;
+    }
+    m_oResumed.notify_all();
+    m_oThread.detach();
+}
+
 bool CLudThread::IsStopRequested()
 {
     return m_oStopEvent.Wait(0);

@@ -5,7 +5,10 @@
 // until its suspend count is 0, so Start can create it "suspended" and resume
 // it as the platform did; Suspend on a running thread only counts (nothing in
 // the system suspends a running thread). A derived class calls Stop in its own
-// destructor, so its body has ended before its members go.
+// destructor, so its body has ended before its members go. A thread whose
+// body may never come back (it runs code the program does not control) can
+// be detached instead: nobody joins it, and its object is kept to the end of
+// the process.
 #pragma once
 
 #include <atomic>
@@ -38,6 +41,10 @@ public:
     void Stop();
     // True once per Stop: the request is consumed by the answer.
     bool IsStopRequested();
+    // Lets the body run on without anyone waiting for it: it is never joined,
+    // and Stop does nothing any more. The object must outlive the body, so it
+    // is never destroyed. Not from the thread itself.
+    void Detach();
 
     // Previous suspend count.
     uint32_t Suspend();

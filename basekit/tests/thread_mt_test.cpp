@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "ludthread.h"
+#include "waituntil.h"
 
 namespace
 {
@@ -129,6 +130,20 @@ TEST(LudThread, StopRequestReadsTrueOnce)
     oProbe.Stop();
     EXPECT_EQ(oProbe.m_nFirst, 1);
     EXPECT_EQ(oProbe.m_nSecond, 0);
+}
+
+TEST(LudThread, DetachedThreadRunsOnAndStopNoLongerWaitsForIt)
+{
+    // Kept to the end of the process, as a detached thread's object must be.
+    static CLoopThread* s_poThread = new CLoopThread;
+    ASSERT_TRUE(s_poThread->Start());
+    ASSERT_TRUE(s_poThread->m_oRoundDone.Wait(30000));
+    s_poThread->Detach();
+    // Not joinable any more: Stop returns without asking the body to end.
+    s_poThread->Stop();
+    const int nRounds = s_poThread->m_nRounds.load();
+    EXPECT_TRUE(WaitUntil([&] { return s_poThread->m_nRounds.load() > nRounds; }));
+    EXPECT_TRUE(s_poThread->IsRunning());
 }
 
 TEST(LudThread, SuspendCountsAreReturned)

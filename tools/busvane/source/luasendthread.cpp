@@ -5,20 +5,45 @@ extern "C" {
 #include <lua.h>
 }
 
+#include <mutex>
+#include <vector>
+
 #include "candevice.h"
 #include "fxmessagechannel.h"
 #include "luacanfunctions.h"
 #include "luacanopenfunctions.h"
 #include "luaglobalfunctions.h"
 #include "luaerrortext.h"
-#include "luascriptloader.h"
 #include "luascriptpath.h"
+#include "ludneverdestroyed.h"
 #include "ludtracesite.h"
 #include "onelinetext.h"
 #include "senddatawindowcanopen.h"
+#include "translation.h"
+
+namespace
+{
+const char* const LEFT_TEXT =
+    TranslateLater("The send script did not end when its dialog was closed. It is left running until the program ends:");
+
+// The threads left so far; never destroyed, as they may outlive everything.
+struct SLeftThreads
+{
+    std::mutex m_oMutex;
+    std::vector<CLuaSendThread*> m_vThreads;
+};
+
+SLeftThreads& LeftThreads()
+{
+    static ULudNeverDestroyed<SLeftThreads> s_uLeft;
+    return s_uLeft.m_oObject;
+}
+}  // namespace
 
 CLuaSendThread::CLuaSendThread(CSendDataWindowCANOpen* poOwner, FXMessageChannel* poChannel)
-    : m_poChannel(poChannel), m_poOwner(poOwner)
+    : m_poChannel(poChannel), m_poOwner(poOwner), m_poDevice(poOwner->GetDevice()),
+      m_strScriptName(poOwner->GetScriptName()),
+      m_nScriptHandle(poOwner->GetScriptHandle()), m_pLuaState(poOwner->GetLuaState())
 {
 }
 
@@ -32,16 +57,42 @@ void CLuaSendThread::RequestStop()
     m_oStop.Request();
 }
 
+bool CLuaSendThread::WaitForEnd(uint32_t nMilliseconds)
+{
+    return GetState() == STATE_ENDED || m_oEnded.Wait(nMilliseconds);
+}
+
 void CLuaSendThread::PostRunning(bool bRunning)
 {
     const unsigned char nRunning = bRunning ? 1 : 0;
-    m_poChannel->message(m_poOwner, FXSEL(FX::SEL_IO_READ, CSendDataWindowCANOpen::ID_LUASEND), &nRunning,
-                         sizeof(nRunning));
+    std::lock_guard<std::mutex> oLock(m_oOwnerMutex);
+    if (m_poChannel != nullptr)
+    {
+        m_poChannel->message(m_poOwner, FXSEL(FX::SEL_IO_READ, CSendDataWindowCANOpen::ID_LUASEND), &nRunning,
+                             sizeof(nRunning));
+    }
+}
+
+void CLuaSendThread::PostScriptError(const std::string& strText)
+{
+    std::lock_guard<std::mutex> oLock(m_oOwnerMutex);
+    if (m_poDevice != nullptr)
+    {
+        m_poDevice->PostScriptError(strText.c_str());
+    }
+}
+
+void CLuaSendThread::CutOff()
+{
+    std::lock_guard<std::mutex> oLock(m_oOwnerMutex);
+    m_poChannel = nullptr;
+    m_poOwner = nullptr;
+    m_poDevice = nullptr;
 }
 
 lua_State* CLuaSendThread::LoadScript()
 {
-    lua_State* L = m_poOwner->GetLuaState();
+    lua_State* L = m_pLuaState.load();
     if (L != nullptr)
     {
         m_oStop.Publish(L);
@@ -50,7 +101,7 @@ lua_State* CLuaSendThread::LoadScript()
     std::string strPath;
     std::string strError;
     // The top level runs before the API's functions are there.
-    L = LoadLuaScript(CLuaScriptPath::SEND_FOLDER, m_poOwner->GetScriptName(), m_oStop, strPath, strError);
+    L = LoadLuaScript(CLuaScriptPath::SEND_FOLDER, m_strScriptName, m_oStop, strPath, strError);
     if (L == nullptr)
     {
         if (!strPath.empty())
@@ -60,18 +111,24 @@ lua_State* CLuaSendThread::LoadScript()
         }
         if (!m_oStop.IsRequested())
         {
-            m_poOwner->GetDevice()->PostScriptError(strError.c_str());
+            PostScriptError(strError);
         }
         return nullptr;
     }
     RegisterGlobalFunctions(L);
     RegisterCANFunctions(L);
     RegisterCANopenFunctions(L);
-    m_poOwner->SetLuaState(L);
+    m_pLuaState.store(L);
     return L;
 }
 
 void CLuaSendThread::Run()
+{
+    RunScript();
+    m_oEnded.Signal();
+}
+
+void CLuaSendThread::RunScript()
 {
     lua_State* L = LoadScript();
     if (L == nullptr || m_oStop.IsRequested())
@@ -79,14 +136,39 @@ void CLuaSendThread::Run()
         return;
     }
     lua_getglobal(L, FUNCTION_NAME);
-    lua_pushinteger(L, m_poOwner->GetScriptHandle());
+    lua_pushinteger(L, m_nScriptHandle);
     PostRunning(true);
     m_bRunning.store(true);
     if (lua_pcall(L, 1, 0, 0) != 0)
     {
-        LUD_TRACE(m_oTrace, CLudTrace::WARNING, FUNCTION_NAME << ": " << LuaErrorText(L) << LUD_FILE_LINE);
+        LUD_TRACE(m_oTrace, CLudTrace::WARNING,
+                  FUNCTION_NAME << ": " << OneLineText(LuaErrorText(L)) << LUD_FILE_LINE);
         lua_pop(L, 1);
     }
     m_bRunning.store(false);
     PostRunning(false);
+}
+
+void CLuaSendThread::Leave(CLuaSendThread* poThread)
+{
+    if (poThread == nullptr)
+    {
+        return;
+    }
+    poThread->RequestStop();
+    const std::string strText = std::string(Translate(LEFT_TEXT)) + "\n" + poThread->m_strScriptName;
+    LUD_TRACE(poThread->m_oTrace, CLudTrace::WARNING, "Send script: " << OneLineText(strText) << LUD_FILE_LINE);
+    poThread->PostScriptError(strText);
+    poThread->CutOff();
+    poThread->Detach();
+    SLeftThreads& oLeft = LeftThreads();
+    std::lock_guard<std::mutex> oLock(oLeft.m_oMutex);
+    oLeft.m_vThreads.push_back(poThread);
+}
+
+size_t CLuaSendThread::GetLeftCount()
+{
+    SLeftThreads& oLeft = LeftThreads();
+    std::lock_guard<std::mutex> oLock(oLeft.m_oMutex);
+    return oLeft.m_vThreads.size();
 }

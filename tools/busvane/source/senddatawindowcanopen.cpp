@@ -165,18 +165,39 @@ CSendDataWindowCANOpen::CSendDataWindowCANOpen(FXWindow* poOwner, CCANDevice* po
 CSendDataWindowCANOpen::~CSendDataWindowCANOpen()
 {
     m_oInterval.Stop();
-    // Stops a running script and waits for the thread's end; only then
-    // is the state free.
-    if (m_poLuaThread != nullptr)
-    {
-        m_poLuaThread->RequestStop();
-        m_poLuaThread.reset();
-    }
+    // Only once the thread has ended (or gone with it) is the state free.
+    EndScriptThread(true);
     delete m_poChannel;
     if (m_pLuaState != nullptr)
     {
         lua_close(m_pLuaState);
     }
+}
+
+lua_State* CSendDataWindowCANOpen::GetLuaState() const
+{
+    return m_poLuaThread != nullptr ? m_poLuaThread->GetLuaState() : m_pLuaState;
+}
+
+void CSendDataWindowCANOpen::EndScriptThread(bool bStop)
+{
+    if (m_poLuaThread == nullptr)
+    {
+        return;
+    }
+    if (bStop)
+    {
+        m_poLuaThread->RequestStop();
+    }
+    if (!m_poLuaThread->WaitForEnd(CLuaSendThread::STOP_WAIT_MS))
+    {
+        // The state it runs goes with it.
+        CLuaSendThread::Leave(m_poLuaThread.release());
+        m_pLuaState = nullptr;
+        return;
+    }
+    m_pLuaState = m_poLuaThread->GetLuaState();
+    m_poLuaThread.reset();
 }
 
 FXuint CSendDataWindowCANOpen::CurrentValue(const FXListBoxEx* poList)
@@ -301,8 +322,14 @@ long CSendDataWindowCANOpen::onCmdSend(FXObject*, FXSelector, void*)
 
 long CSendDataWindowCANOpen::onCmdLuaSend(FXObject*, FXSelector, void*)
 {
-    // A run still under way ends first (the button is disabled meanwhile).
-    m_poLuaThread.reset();
+    // A load or run still under way goes on; the press is not waited for
+    // behind it, which might be for ever (the button is disabled while
+    // runsend runs).
+    if (m_poLuaThread != nullptr && m_poLuaThread->GetState() != CLudThread::STATE_ENDED)
+    {
+        return 1;
+    }
+    EndScriptThread(false);
     m_strScriptName = m_poApp->m_strLuaSend;
     m_nScriptHandle = GetDevice()->GetHandle();
     m_poLuaThread.reset(LUD_NEW CLuaSendThread(this, m_poChannel));

@@ -16,6 +16,9 @@
 // - "Start &LUA Send" (only while the connection's send script is on) runs
 //   the send script on a CLuaSendThread. The script's Lua state lives as
 //   long as the dialog; closing the dialog stops a running script first.
+//   A script that does not end within CLuaSendThread::STOP_WAIT_MS (the
+//   stop hook taken away, a C function that blocks) is left behind with its
+//   state, so the dialog closes at once whatever the script does.
 #pragma once
 
 #include <fx.h>
@@ -92,8 +95,9 @@ public:
 
     // What the script thread takes (set on the GUI thread before it starts).
     CCANDevice* GetDevice() const { return m_oBuilder.GetDevice(); }
-    lua_State* GetLuaState() const { return m_pLuaState; }
-    void SetLuaState(lua_State* L) { m_pLuaState = L; }
+    // The send script's state: the dialog's, or the one the current run
+    // uses or has loaded.
+    lua_State* GetLuaState() const;
     const std::string& GetScriptName() const { return m_strScriptName; }
     int32_t GetScriptHandle() const { return m_nScriptHandle; }
 
@@ -123,6 +127,10 @@ private:
 
     int32_t SendOnce();
     static FX::FXuint CurrentValue(const FXListBoxEx* poList);
+    // Ends the script thread: joins it and takes its state back, or, when it
+    // does not end within CLuaSendThread::STOP_WAIT_MS after bStop asked it
+    // to, leaves it behind with its state.
+    void EndScriptThread(bool bStop);
 
     // The send script's state; owned, closed with the dialog.
     lua_State* m_pLuaState = nullptr;

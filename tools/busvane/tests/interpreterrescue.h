@@ -1,18 +1,20 @@
-// Test helper: runs an action that an interpreter script which never returns
-// might keep waiting, and rescues the test should it hang.
+// Test helper: runs an action that a script which never returns might keep
+// waiting, and rescues the test should it hang.
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <thread>
 
 #include "candevice.h"
 #include "waituntil.h"
 
-// Runs fnAction; should it not return within the test's wait, the script of
-// oHanging is stopped so that the test can end. True when fnAction returned
-// by itself.
-inline bool ReturnsUnrescued(CCANDevice& oHanging, const std::function<void()>& fnAction)
+// Runs fnAction; should it not return within the test's wait, fnRescue runs
+// so that the test can end. True when fnAction returned by itself; poTaken,
+// when given, gets how long it took.
+inline bool ReturnsUnrescued(const std::function<void()>& fnAction, const std::function<void()>& fnRescue,
+                             std::chrono::milliseconds* poTaken = nullptr)
 {
     std::atomic<bool> bReturned{false};
     std::atomic<bool> bRescued{false};
@@ -20,11 +22,22 @@ inline bool ReturnsUnrescued(CCANDevice& oHanging, const std::function<void()>& 
         if (!WaitUntil([&] { return bReturned.load(); }))
         {
             bRescued = true;
-            oHanging.StopInterpreter();
+            fnRescue();
         }
     });
+    const auto tStart = std::chrono::steady_clock::now();
     fnAction();
+    if (poTaken != nullptr)
+    {
+        *poTaken = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - tStart);
+    }
     bReturned = true;
     oRescue.join();
     return !bRescued;
+}
+
+// As above; the rescue stops the interpreter script of oHanging.
+inline bool ReturnsUnrescued(CCANDevice& oHanging, const std::function<void()>& fnAction)
+{
+    return ReturnsUnrescued(fnAction, [&] { oHanging.StopInterpreter(); });
 }

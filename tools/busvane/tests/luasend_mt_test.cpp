@@ -1,18 +1,21 @@
 // Send scripts of the CANopen send dialog with the real Lua interpreter
 // against the stand-in gateway over loopback: sending through the
 // connection's handle, the state kept between runs, load errors in the
-// window's "Lua error" box (traced as one line), refused script names,
-// scripts that never end stopped by closing the dialog, and the example
-// scripts beside the program.
+// window's "Lua error" box, errors traced as one line, refused script
+// names, scripts that never end stopped by closing the dialog, scripts that
+// cannot be stopped left behind without holding the dialog or the
+// connection, and the example scripts beside the program.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "blockingsendscripts.h"
 #include "capturetraceserver.h"
 #include "hexbytes.h"
 #include "luascriptpath.h"
@@ -219,6 +222,192 @@ TEST_F(LuaSendTest, EndlessTopLevelIsStoppedByClosingTheDialogWithoutABox)
     ASSERT_TRUE(PumpUntil([&] { return poDialog->GetLuaSendThread()->IsRunning(); }));
     poDialog.reset();
     EXPECT_TRUE(oErrors.Errors().empty());
+}
+
+TEST_F(LuaSendTest, ClosingTheDialogReturnsAtOnceWhateverTheScriptDoes)
+{
+    OpenGateway("127.0.15.36");
+    CStdinPipe oStdin;
+    ASSERT_TRUE(oStdin.IsValid());
+    for (const SBlockingScript& c : kBlockingScripts)
+    {
+        const std::string strMarker = oProgram.Path(std::string("inside ") + c.pszName);
+        Script("blocking.lua", BlockingScriptText(c, strMarker));
+        Dialog();
+        PressStart();
+        ASSERT_TRUE(PumpUntil([&] { return access(strMarker.c_str(), F_OK) == 0; })) << c.pszName;
+        SBlockingContext oContext;
+        oContext.m_pState = poDialog->GetLuaState();
+        oContext.m_poStdin = &oStdin;
+        const size_t nLeft = CLuaSendThread::GetLeftCount();
+        std::chrono::milliseconds oTaken{0};
+        EXPECT_TRUE(ReturnsUnrescued([&] { poDialog.reset(); }, [&] { c.fnRescue(oContext); }, &oTaken))
+            << c.pszName;
+        EXPECT_LT(oTaken.count(), CLOSE_BOUND.count()) << c.pszName;
+        // A thread that did not end is reported once, with the script's name.
+        const size_t nNewlyLeft = CLuaSendThread::GetLeftCount() - nLeft;
+        if (c.bNeverComesBackInTime)
+        {
+            EXPECT_EQ(nNewlyLeft, 1u) << c.pszName;
+        }
+        TestApplication()->runWhileEvents();
+        const std::vector<std::string> vErrors = oErrors.Errors();
+        ASSERT_EQ(vErrors.size(), nNewlyLeft) << c.pszName;
+        for (const std::string& strError : vErrors)
+        {
+            EXPECT_NE(strError.find("left running"), std::string::npos) << strError;
+            EXPECT_NE(strError.find("blocking.lua"), std::string::npos) << strError;
+        }
+        oErrors.Clear();
+    }
+    Marker(0x7EE);
+    EXPECT_EQ(Count(AFTER_BLOCK_ID), 0u);
+}
+
+TEST_F(LuaSendTest, AScriptThatComesBackAfterItsDialogAndConnectionWentTouchesNeither)
+{
+    CTraceCapture oTrace;
+    ASSERT_EQ(oSim.Start("127.0.15.37", 0), 0);
+    std::unique_ptr<CCANDevice> poConnection(new CCANDevice);
+    poConnection->Init("127.0.15.37", oSim.GetPort(), CLudTCPIPBase::SOCKET_TCP);
+    ASSERT_EQ(poConnection->Connect(), 0);
+    poConnection->SetLuaSettings(false, "", true, "");
+    poConnection->SetWindow(&oErrors);
+    CStdinPipe oStdin;
+    ASSERT_TRUE(oStdin.IsValid());
+    SBlockingContext oContext;
+    oContext.m_poStdin = &oStdin;
+    const SBlockingScript& oWaiting = kBlockingScripts[BLOCKING_INPUT];
+    const std::string strMarker = oProgram.Path("inside");
+    Script("comesback.lua", BlockingScriptText(oWaiting, strMarker));
+    Show();
+    std::unique_ptr<CSendDataWindowCANOpen> poOwnDialog(new CSendDataWindowCANOpen(poWindow, poConnection.get()));
+    poOwnDialog->create();
+    Command(poOwnDialog.get(), CSendDataWindowCANOpen::ID_LUASEND);
+    ASSERT_TRUE(PumpUntil([&] { return access(strMarker.c_str(), F_OK) == 0; }));
+
+    std::chrono::milliseconds oTaken{0};
+    EXPECT_TRUE(ReturnsUnrescued([&] { poOwnDialog.reset(); }, [&] { oWaiting.fnRescue(oContext); }, &oTaken));
+    EXPECT_LT(oTaken.count(), CLOSE_BOUND.count());
+    TestApplication()->runWhileEvents();
+    ASSERT_EQ(oErrors.Errors().size(), 1u);
+    EXPECT_NE(oErrors.Errors()[0].find("comesback.lua"), std::string::npos) << oErrors.Errors()[0];
+    // The window goes, then the connection.
+    poConnection->ClearWindow();
+    EXPECT_TRUE(ReturnsUnrescued([&] { poConnection.reset(); }, [&] { oWaiting.fnRescue(oContext); }, &oTaken));
+    EXPECT_LT(oTaken.count(), CLOSE_BOUND.count());
+    EXPECT_TRUE(oSim.WaitForConnectionCount(0, TEST_WAIT_MS));
+
+    // Back from its input, the script meets its stop and ends; it reached
+    // neither the dialog nor the connection (the sanitizers would say so),
+    // sent nothing and showed nothing.
+    const uint64_t nWritten = oCAN.GetWrittenCount();
+    oStdin.Release();
+    const CCaptureTraceServer::SLine oLine = oTrace.WaitForText("runsend: ");
+    EXPECT_EQ(oLine.m_nLevel, CLudTrace::WARNING);
+    EXPECT_NE(oLine.m_strText.find("Script stopped"), std::string::npos) << oLine.m_strText;
+    EXPECT_EQ(oCAN.GetWrittenCount(), nWritten);
+    EXPECT_EQ(Count(AFTER_BLOCK_ID), 0u);
+    TestApplication()->runWhileEvents();
+    EXPECT_EQ(oErrors.Errors().size(), 1u);
+}
+
+TEST_F(LuaSendTest, AScriptLeftInAGatewayCallComesOutOfItWhenItsConnectionGoes)
+{
+    // INFO of a CAN gateway; its answer never comes, so the script waits in
+    // the client for the client's time-out, which no stop request ends.
+    constexpr uint16_t INFO = 0x0209;
+    constexpr int32_t CLIENT_TIMEOUT_MS = 3000;
+    CTraceCapture oTrace;
+    ASSERT_EQ(oSim.Start("127.0.15.39", 0), 0);
+    oSim.SetFault(INFO, CCorvexSimFault::NoReply());
+    std::unique_ptr<CCANDevice> poConnection(new CCANDevice(CLIENT_TIMEOUT_MS));
+    poConnection->Init("127.0.15.39", oSim.GetPort(), CLudTCPIPBase::SOCKET_TCP);
+    ASSERT_EQ(poConnection->Connect(), 0);
+    poConnection->SetLuaSettings(false, "", true, "");
+    poConnection->SetWindow(&oErrors);
+    Script("asking.lua", "function runsend(h) LS_DeviceInfo(h); LS_GetTime() end\n");
+    Show();
+    std::unique_ptr<CSendDataWindowCANOpen> poOwnDialog(new CSendDataWindowCANOpen(poWindow, poConnection.get()));
+    poOwnDialog->create();
+    Command(poOwnDialog.get(), CSendDataWindowCANOpen::ID_LUASEND);
+    ASSERT_TRUE(oSim.GetLog().WaitForCommand(INFO, WAIT_MS));
+    const size_t nLeft = CLuaSendThread::GetLeftCount();
+    std::chrono::milliseconds oTaken{0};
+    EXPECT_TRUE(ReturnsUnrescued([&] { poOwnDialog.reset(); }, [] {}, &oTaken));
+    EXPECT_LT(oTaken.count(), CLOSE_BOUND.count());
+    EXPECT_EQ(CLuaSendThread::GetLeftCount(), nLeft + 1);
+
+    // The connection drops its link before its client goes: the call comes
+    // out, the script meets its stop and ends.
+    poConnection->ClearWindow();
+    EXPECT_TRUE(ReturnsUnrescued([&] { poConnection.reset(); }, [] {}, &oTaken));
+    EXPECT_LT(oTaken.count(), CLIENT_TIMEOUT_MS);
+    const CCaptureTraceServer::SLine oLine = oTrace.WaitForText("runsend: ");
+    EXPECT_NE(oLine.m_strText.find("Script stopped"), std::string::npos) << oLine.m_strText;
+}
+
+TEST_F(LuaSendTest, APressWhileTheScriptStillLoadsDoesNotWaitForIt)
+{
+    CStdinPipe oStdin;
+    ASSERT_TRUE(oStdin.IsValid());
+    SBlockingContext oContext;
+    oContext.m_poStdin = &oStdin;
+    const std::string strMarker = oProgram.Path("loading");
+    Script("loading.lua", "io.open([[" + strMarker + "]], 'w'):close()\nio.read()\nfunction runsend(h) end\n");
+    Dialog();
+    PressStart();
+    ASSERT_TRUE(PumpUntil([&] { return access(strMarker.c_str(), F_OK) == 0; }));
+    std::chrono::milliseconds oTaken{0};
+    EXPECT_TRUE(ReturnsUnrescued([&] { PressStart(); }, [&] { oStdin.Release(); }, &oTaken));
+    EXPECT_LT(oTaken.count(), CLOSE_BOUND.count());
+    // The first press's load goes on; closing leaves it behind.
+    EXPECT_TRUE(ReturnsUnrescued([&] { poDialog.reset(); }, [&] { oStdin.Release(); }, &oTaken));
+    EXPECT_LT(oTaken.count(), CLOSE_BOUND.count());
+    TestApplication()->runWhileEvents();
+    ASSERT_EQ(oErrors.Errors().size(), 1u);
+    EXPECT_NE(oErrors.Errors()[0].find("loading.lua"), std::string::npos) << oErrors.Errors()[0];
+}
+
+TEST_F(LuaSendTest, AnErrorInsideRunsendIsOneTraceEntryThatHoldsAllItsLines)
+{
+    CTraceCapture oTrace;
+    struct Case
+    {
+        const char* pszScript;
+        const char* pszFirst;
+        const char* pszSecond;
+    };
+    const Case kCases[] = {
+        {"function runsend(h) error('first\\nsecond') end\n", "first", "second"},
+        {"function runsend(h) error('first\\r\\nsecond', 0) end\n", "first", "second"},
+        {"function runsend(h) error(debug.traceback('first'), 0) end\n", "first", "stack traceback:"},
+    };
+    size_t nEntries = 0;
+    for (const Case& c : kCases)
+    {
+        Script("lines.lua", c.pszScript);
+        Dialog();
+        PressStart();
+        ASSERT_TRUE(WaitRunEnded()) << c.pszScript;
+        ++nEntries;
+        ASSERT_TRUE(WaitUntil([&] { return oTrace.CountTexts("runsend: ") >= nEntries; })) << c.pszScript;
+        std::vector<std::string> vEntries;
+        for (const CCaptureTraceServer::SLine& oLine : oTrace.Lines())
+        {
+            if (oLine.m_strText.rfind("runsend: ", 0) == 0)
+            {
+                vEntries.push_back(oLine.m_strText);
+            }
+        }
+        ASSERT_EQ(vEntries.size(), nEntries) << c.pszScript;
+        const std::string& strEntry = vEntries.back();
+        EXPECT_EQ(strEntry.find_first_of("\r\n"), std::string::npos) << strEntry;
+        const size_t nFirst = strEntry.find(c.pszFirst);
+        EXPECT_NE(nFirst, std::string::npos) << strEntry;
+        EXPECT_NE(strEntry.find(c.pszSecond, nFirst), std::string::npos) << strEntry;
+        EXPECT_TRUE(oErrors.Errors().empty()) << c.pszScript;
+    }
 }
 
 TEST_F(LuaSendTest, NamesOutsideTheSendFolderAreRefusedInTheLuaErrorBox)

@@ -9,7 +9,12 @@
 #     "operational" to node 2 (identifier 0, bytes 01 02); "Start LUA Send":
 #     the gateway logs the script's counting frames on identifier 0x100;
 #     closing the dialog ends the script; Ctrl+Q.
-# Both runs end with exit code 0 and without a sanitizer report.
+#   run 3, a send script that waits in a C function for ever (opening a FIFO
+#     that no one writes), in a copy of the program beside it: the dialog
+#     closes at once, the "Lua error" box says that the script is left
+#     running, and Ctrl+Q ends the program within the 5 s limit and a
+#     client's time-out, the script still waiting.
+# Every run ends with exit code 0 and without a sanitizer report.
 #   send_endtoend_check.sh <busvane executable> <corvexsim executable>
 # Exit code 77 (skipped) without a display or without xdotool.
 set -euo pipefail
@@ -18,10 +23,10 @@ sim=$2
 address=127.0.15.60
 . "$(dirname "$0")/gatewaycheck.sh"
 
-quit() {
+quit() {  # quit [seconds to end in]
   xdotool windowfocus --sync "$main"
   xdotool key ctrl+q
-  wait_exit 60
+  wait_exit "${1:-60}"
   [ "$status" -eq 0 ] || fail "exit code $status after Ctrl+Q"
   if grep -q 'Sanitizer' "$home/out.txt"; then fail "sanitizer report"; fi
 }
@@ -43,10 +48,10 @@ open_send() {  # open_send <dialog title>; sets dialog
   fail "the dialog \"$1\" did not open"
 }
 
-close_dialog() {  # close_dialog <dialog title>
+close_dialog() {  # close_dialog <dialog title> [seconds to close in]
   xdotool windowfocus --sync "$dialog"
   xdotool key Escape
-  wait_gone "$1" 30 || fail "the dialog \"$1\" did not close"
+  wait_gone "$1" "${2:-30}" || fail "the dialog \"$1\" did not close within ${2:-30} s"
 }
 
 start_gateway "$sim" --address "$address" --port 5001
@@ -82,4 +87,31 @@ wait_log '^\[5001\] client 2: 0x0203 WRITE #[0-9]+ 00 01 00 00 00 02 00 00 00 00
   fail "the send script's counting frames did not reach the gateway"
 close_dialog "Send CANOpen telegram"
 quit
+
+echo "run 3: a send script that waits in a C function for ever"
+copy="$home/program"
+mkdir -p "$copy/lua/send"
+cp "$program" "$copy/"
+if [ -d "$(dirname "$program")/de" ]; then cp -r "$(dirname "$program")/de" "$copy/"; fi
+program="$copy/$(basename "$program")"
+mkfifo "$home/fifo"
+printf 'function runsend(h)\n  io.open([[%s]], "w"):close()\n  io.open([[%s]], "r"):read()\nend\n' \
+  "$home/waiting" "$home/fifo" >"$copy/lua/send/waiting.lua"
+sed -i 's/^LuaSend=.*/LuaSend=waiting.lua/' "$settings"
+start_program
+new_connection 3
+open_send "Send CANOpen telegram"
+# "Start &LUA Send".
+xdotool key alt+l
+deadline=$((SECONDS + 30))
+until [ -e "$home/waiting" ]; do
+  [ $SECONDS -lt $deadline ] || fail "the send script did not start"
+  sleep 0.1
+done
+close_dialog "Send CANOpen telegram" 3
+box=$(wait_window "Lua error" 10) || fail "no \"Lua error\" box for the script left running"
+xdotool windowfocus --sync "$box"
+xdotool key Return
+wait_gone "Lua error" 10 || fail "the \"Lua error\" box did not close"
+quit 15
 echo "send end-to-end check passed"
