@@ -3,16 +3,17 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <thread>
 
 #include "candevice.h"
 #include "waituntil.h"
 
-// Runs fnAction; should it not return within the test's wait, the script of
-// oHanging is stopped so that the test can end. True when fnAction returned
+// Runs fnAction; should it not return within the test's wait, fnRescue runs
+// (on another thread) so that the test can end. True when fnAction returned
 // by itself.
-inline bool ReturnsUnrescued(CCANDevice& oHanging, const std::function<void()>& fnAction)
+inline bool ReturnsUnrescued(const std::function<void()>& fnRescue, const std::function<void()>& fnAction)
 {
     std::atomic<bool> bReturned{false};
     std::atomic<bool> bRescued{false};
@@ -20,11 +21,22 @@ inline bool ReturnsUnrescued(CCANDevice& oHanging, const std::function<void()>& 
         if (!WaitUntil([&] { return bReturned.load(); }))
         {
             bRescued = true;
-            oHanging.StopInterpreter();
+            fnRescue();
         }
     });
     fnAction();
     bReturned = true;
     oRescue.join();
     return !bRescued;
+}
+
+// The rescue stops the script of oHanging.
+inline bool ReturnsUnrescued(CCANDevice& oHanging, const std::function<void()>& fnAction)
+{
+    return ReturnsUnrescued([&oHanging] { oHanging.StopInterpreter(); }, fnAction);
+}
+
+inline long long MillisecondsSince(std::chrono::steady_clock::time_point tStart)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - tStart).count();
 }

@@ -7,8 +7,9 @@
 // data file while the interpreter is on, the two functions' argument
 // checks, handles of connections that are gone, a script that never
 // returns stopped when its connection goes or when it has run too long (in
-// interpret or in its top level), also when it took its hook away, and
-// error texts traced as one line.
+// interpret or in its top level), also when it took its hook away, a script
+// blocked in a C function left without holding other connections, sends,
+// reloads or the sign-off, and error texts traced as one line.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -20,8 +21,10 @@
 #include <string>
 #include <vector>
 
+#include "blockingfifo.h"
 #include "candevice.h"
 #include "capturetraceserver.h"
+#include "connectionsignoff.h"
 #include "corvexsim.h"
 #include "corvexsimcan.h"
 #include "corvexsimfault.h"
@@ -166,6 +169,11 @@ bool FileExists(const std::string& strPath)
 // The time-out's text in the window's box, whose last line is the script's name.
 const char* const TIMED_OUT_TEXT =
     "The interpreter script did not return within 5 s. It is stopped until it is reloaded:\n";
+// The box's text when a script's thread did not come back and is left.
+const char* const LEFT_TEXT =
+    "The interpreter script did not come back within 6 s: it waits in a function that no time limit reaches (such "
+    "as io.read or os.execute). Its thread is left; until it comes back, no interpreter script runs:\n";
+
 // The process's standard output goes into a file while the object lives
 // (Lua's print writes there).
 class CStandardOutputToFile
@@ -925,4 +933,80 @@ TEST_F(Interpreter, AHookTheScriptSetsForItselfLeavesTheTimeLimitInForce)
         ASSERT_TRUE(Receive(*poConnection, 0x101, "01"));
         EXPECT_TRUE(ReturnsUnrescued(*poConnection, [&] { poConnection.reset(); }));
     }
+}
+
+TEST_F(Interpreter, AScriptBlockedInACFunctionIsLeftAndHoldsNeitherOtherConnectionsNorSendsNorTheSignOff)
+{
+    CBlockingFifo oFifo(oProgram.Path("never"));
+    Script("blocked.lua", "function interpret(h, id)\n"
+                          "  LS_AddMessageToQueue(h, 'blocked ' .. id)\n"
+                          "  io.open([[" + oFifo.Path() + "]]):close()\n"
+                          "end\n");
+    Script("other.lua", "function interpret(h, id) LS_AddMessageToQueue(h, 'other ' .. id) end\n");
+    ASSERT_EQ(oSim.Start("127.0.18.45", 0), 0);
+    CRecordingSink oBlockedWindow;
+    std::unique_ptr<CCANDevice> poBlocked = Connect("blocked.lua", &oBlockedWindow);
+    CRecordingSink oOtherWindow;
+    std::unique_ptr<CCANDevice> poOther = Connect("other.lua", &oOtherWindow);
+    const uint32_t nBlockedLink = oSim.GetConnections().at(0).m_nId;
+    const uint32_t nOtherLink = oSim.GetConnections().at(1).m_nId;
+    CCorvexSimCANFrame oFrame;
+    oFrame.m_nIdentifier = 0x100;
+    oCAN.PutOnBus(oFrame, nBlockedLink);
+    ASSERT_TRUE(oBlockedWindow.WaitForCount(1));
+    const auto fnRelease = [&] { oFifo.Release(); };
+
+    // The other connection's telegram reaches no script while the blocked
+    // one is away, but is received: its receiving thread goes on.
+    bool bReceived = false;
+    EXPECT_TRUE(ReturnsUnrescued(fnRelease, [&] { bReceived = Receive(*poOther, 0x101, "01", 0, nOtherLink); }));
+    EXPECT_TRUE(bReceived);
+    // The blocked connection's window hears it once; the other's not.
+    EXPECT_TRUE(WaitUntil([&] {
+        poBlocked->WatchInterpreter();
+        poOther->WatchInterpreter();
+        return !oBlockedWindow.Errors().empty();
+    }));
+    poBlocked->WatchInterpreter();
+    EXPECT_EQ(oBlockedWindow.Errors(), std::vector<std::string>{std::string(LEFT_TEXT) + "blocked.lua"});
+    EXPECT_TRUE(oOtherWindow.Errors().empty());
+    EXPECT_EQ(oOtherWindow.Count(), 0u);
+
+    // Sends (as the GUI thread makes them) and a reload return at once.
+    const uint8_t aData[8] = {0x42};
+    for (CCANDevice* poDevice : {poOther.get(), poBlocked.get()})
+    {
+        const auto tStart = std::chrono::steady_clock::now();
+        int32_t nResult = -1;
+        EXPECT_TRUE(ReturnsUnrescued(fnRelease, [&] { nResult = poDevice->SendTelegram(0x300, aData, 1, 0); }));
+        EXPECT_EQ(nResult, 0);
+        EXPECT_TRUE(ReturnsUnrescued(fnRelease, [&] { poDevice->ReloadInterpreter(); }));
+        // It did not wait for the blocked script to count as left once more.
+        EXPECT_LT(MillisecondsSince(tStart), CLuaInterpretLock::LEFT_AFTER_MS);
+    }
+    EXPECT_TRUE(oCAN.WaitForWrittenCount(2, TEST_WAIT_MS));
+
+    // Both go without waiting for the blocked script; neither is deleted
+    // under it, and both links drop.
+    const size_t nLeftBefore = CConnectionSignOff::GetLeftCount();
+    {
+        CConnectionSignOff oSignOff;
+        for (std::unique_ptr<CCANDevice>* ppoDevice : {&poBlocked, &poOther})
+        {
+            (*ppoDevice)->ClearWindow();
+            (*ppoDevice)->StopInterpreter();
+            oSignOff.Take(ppoDevice->release());
+        }
+        EXPECT_TRUE(ReturnsUnrescued(fnRelease, [&] { oSignOff.Finish(); }));
+    }
+    EXPECT_EQ(CConnectionSignOff::GetLeftCount(), nLeftBefore + 2);
+    EXPECT_TRUE(oSim.WaitForConnectionCount(0, TEST_WAIT_MS));
+
+    // Once it comes back, scripts run again.
+    oFifo.Release();
+    CRecordingSink oNewWindow;
+    std::unique_ptr<CCANDevice> poNew = Connect("other.lua", &oNewWindow);
+    ASSERT_TRUE(Receive(*poNew, 0x102, "01"));
+    ASSERT_TRUE(oNewWindow.WaitForCount(1));
+    EXPECT_EQ(oNewWindow.Lines()[0].m_strText, "other 258");
 }
