@@ -208,7 +208,14 @@ bool CCANDevice::Retire()
     // script reaches the object once it is released.
     if (!m_oInterpreter.Retire([nScriptHandle] { CScriptHandleTable::Remove(nScriptHandle); }))
     {
-        m_oClient.GetTCPIPConnection().BeginShutdown();
+        // The link drops all the same. Unless its own script holds the read
+        // thread, the data file gets that thread's last lines and is closed.
+        auto& oLink = m_oClient.GetTCPIPConnection();
+        oLink.BeginShutdown();
+        if (!CLuaInterpretLock::IsLeft(nScriptHandle) && oLink.WaitShutdown())
+        {
+            m_oDataFile.Close();
+        }
         return false;
     }
     WaitSignOff();

@@ -948,6 +948,8 @@ TEST_F(Interpreter, AScriptBlockedInACFunctionIsLeftAndHoldsNeitherOtherConnecti
     std::unique_ptr<CCANDevice> poBlocked = Connect("blocked.lua", &oBlockedWindow);
     CRecordingSink oOtherWindow;
     std::unique_ptr<CCANDevice> poOther = Connect("other.lua", &oOtherWindow);
+    const std::string strDataFile = oProgram.Path("other.dat");
+    ASSERT_TRUE(poOther->SetWindowSettings(100, 1, true, true, true, strDataFile, false, false));
     const uint32_t nBlockedLink = oSim.GetConnections().at(0).m_nId;
     const uint32_t nOtherLink = oSim.GetConnections().at(1).m_nId;
     CCorvexSimCANFrame oFrame;
@@ -1001,6 +1003,13 @@ TEST_F(Interpreter, AScriptBlockedInACFunctionIsLeftAndHoldsNeitherOtherConnecti
     }
     EXPECT_EQ(CConnectionSignOff::GetLeftCount(), nLeftBefore + 2);
     EXPECT_TRUE(oSim.WaitForConnectionCount(0, TEST_WAIT_MS));
+    // The one left while its own thread was free has closed its data file,
+    // the line of the drop included.
+    const std::string strLogged = CFileTestDir::Read(strDataFile);
+    const std::string strLast = "Corvex device disconnected.\n";
+    EXPECT_TRUE(strLogged.size() >= strLast.size() &&
+                strLogged.compare(strLogged.size() - strLast.size(), strLast.size(), strLast) == 0)
+        << strLogged;
 
     // Once it comes back, scripts run again.
     oFifo.Release();
