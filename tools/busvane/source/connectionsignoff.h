@@ -5,7 +5,7 @@
 // Notes:
 // - Take sends CLOSE on the calling thread (unless it went out already), so
 //   the gateway hears it at once; each wait ends at the client's time-out
-//   after that CLOSE (CCANDevice::Disconnect). One thread serves all: the
+//   after that CLOSE (CCANDevice::Retire). One thread serves all: the
 //   connections are taken in order of their CLOSE, so waiting for them one
 //   after the other still ends each one within its own time-out, and
 //   connections taken together, as on quitting, are waited for together.
