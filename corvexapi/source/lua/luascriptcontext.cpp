@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ludinfinite.h"
+#include "luahookguard.h"
 #include "luapush.h"
 #include "luascriptmutex.h"
 
@@ -134,7 +135,7 @@ void CLuaScriptContext::StopHook(lua_State* L, lua_Debug* poDebug)
         // From now on every instruction raises: a script that catches the
         // error with pcall in a loop meets it again in the loop itself,
         // outside any pcall, and so unwinds to its caller.
-        lua_sethook(L, StopHook, LUA_MASKCOUNT, 1);
+        CLuaHookGuard::SetProgramHook(L, StopHook, 1);
         luaL_error(L, "Script stopped");
     }
 }
@@ -142,7 +143,7 @@ void CLuaScriptContext::StopHook(lua_State* L, lua_Debug* poDebug)
 void CLuaScriptContext::SetStopHook(lua_State* L)
 {
     Of(L);
-    lua_sethook(L, StopHook, LUA_MASKCOUNT, STOP_HOOK_INSTRUCTIONS);
+    CLuaHookGuard::SetProgramHook(L, StopHook, STOP_HOOK_INSTRUCTIONS);
 }
 
 void CLuaScriptContext::RequestStop()

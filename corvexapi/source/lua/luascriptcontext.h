@@ -72,7 +72,8 @@ public:
     // The state's context, made on first use; valid while the state lives.
     static CLuaScriptContext& Of(lua_State* L);
     // Lets running Lua code of the state raise "Script stopped" once the stop
-    // is requested (a count hook; replaces another hook of the state).
+    // is requested: the state's program hook (CLuaHookGuard), which the
+    // script's own hooks cannot take away.
     static void SetStopHook(lua_State* L);
 
     // Any thread.

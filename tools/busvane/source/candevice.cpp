@@ -126,13 +126,13 @@ void CCANDevice::SetName(const char* pszName)
 CCANDevice::~CCANDevice()
 {
     LUD_TRACE(m_oTrace, CLudTrace::DEBUG, "Network client wird beendet" << LUD_FILE_LINE);
-    // First, so that the read thread never waits for a script that does not
-    // end, and no script reaches this object once the lock is released.
-    StopInterpreter();
+    if (!m_bRetired)
     {
-        CLudLock oLock(g_oLuaInterpretMutex);
-        CScriptHandleTable::Remove(m_nScriptHandle);
-        m_oInterpreter.Close();
+        // First, so that the read thread never waits for a script that does
+        // not end, and no script reaches this object once the lock is released.
+        StopInterpreter();
+        const int32_t nScriptHandle = m_nScriptHandle;
+        m_oInterpreter.Close([nScriptHandle] { CScriptHandleTable::Remove(nScriptHandle); });
     }
     for (int32_t nHandle : m_oDeviceHandles)
     {
@@ -195,6 +195,38 @@ int32_t CCANDevice::Connect()
 int32_t CCANDevice::Disconnect()
 {
     StartSignOff();
+    WaitSignOff();
+    return m_oClient.Disconnect();
+}
+
+bool CCANDevice::Retire()
+{
+    StartSignOff();
+    const int32_t nScriptHandle = m_nScriptHandle;
+    // First: a script that does not come back also holds the read thread,
+    // which then cannot take the answer to CLOSE. Under the lock, so that no
+    // script reaches the object once it is released.
+    if (!m_oInterpreter.Retire([nScriptHandle] { CScriptHandleTable::Remove(nScriptHandle); }))
+    {
+        // The link drops all the same. Unless its own script holds the read
+        // thread, the data file gets that thread's last lines and is closed.
+        auto& oLink = m_oClient.GetTCPIPConnection();
+        oLink.BeginShutdown();
+        if (!CLuaInterpretLock::IsLeft(nScriptHandle) && oLink.WaitShutdown())
+        {
+            m_oDataFile.Close();
+        }
+        return false;
+    }
+    WaitSignOff();
+    m_oClient.Disconnect();
+    // The read thread is out of every script now; it only has to end.
+    m_bRetired = m_oClient.GetTCPIPConnection().WaitShutdown();
+    return m_bRetired;
+}
+
+void CCANDevice::WaitSignOff()
+{
     if (m_nSignOffNumber >= 0)
     {
         // Measured from CLOSE, not from now: connections signed off together
@@ -207,7 +239,6 @@ int32_t CCANDevice::Disconnect()
         delete m_oClient.WaitConfirmation(static_cast<uint16_t>(m_nSignOffNumber), &nLeftMs);
         m_nSignOffNumber = -1;
     }
-    return m_oClient.Disconnect();
 }
 
 void CCANDevice::StartSignOff()
@@ -423,7 +454,7 @@ void CCANDevice::AddMessage(const CCANFrame* poFrame, FXColor nColor, const char
     {
         if (poFrame != nullptr)
         {
-            m_oInterpreter.Interpret(*poFrame);
+            Interpret(*poFrame);
         }
         return;
     }
@@ -457,7 +488,7 @@ void CCANDevice::ShowFrame(const CCANFrame& oFrame, FXColor nColor, const char* 
     }
     if (bInterpret)
     {
-        m_oInterpreter.Interpret(oFrame);
+        Interpret(oFrame);
     }
     else
     {
@@ -466,6 +497,18 @@ void CCANDevice::ShowFrame(const CCANFrame& oFrame, FXColor nColor, const char* 
     if (bLog)
     {
         m_oDataFile.WriteLine(acLine, nLength);
+    }
+}
+
+void CCANDevice::Interpret(const CCANFrame& oFrame)
+{
+    if (oFrame.IsReceived())
+    {
+        m_oInterpreter.Interpret(oFrame);
+    }
+    else
+    {
+        m_oInterpreter.InterpretAside(oFrame);
     }
 }
 
@@ -524,6 +567,11 @@ void CCANDevice::ReloadInterpreter()
 void CCANDevice::StopInterpreter()
 {
     m_oInterpreter.Stop();
+}
+
+void CCANDevice::WatchInterpreter()
+{
+    m_oInterpreter.Watch();
 }
 
 // --- Settings ----------------------------------------------------------------------

@@ -34,6 +34,12 @@
 //   object in the table of live connections from construction until the
 //   destructor removes it under the interpreter lock. The receive path
 //   looks at the interpreter flag once per shown frame and nothing more.
+//   A sent frame's script call runs beside the GUI thread, which waits for
+//   it only as long as the script comes back in time.
+// - Going. The sign-off retires the object before it deletes it (Retire):
+//   each wait for the script, the lock and the read thread is bounded, and
+//   an object that one of them may still use is never deleted but left to
+//   the end of the process.
 #pragma once
 
 #include <fx.h>
@@ -104,7 +110,8 @@ public:
     // Names the trace channel ("CMessageWindow:m_pCANDevice" from the main window).
     virtual void SetName(const char* pszName);
     // Removes its device handles, sends CLOSE while connected, closes the
-    // data file; the client disconnects and joins its threads.
+    // data file; the client disconnects and joins its threads. Unless
+    // retired, it waits for the interpreter lock without limit.
     virtual ~CCANDevice();
 
     // Host name or dotted address, TCP port, socket type (1 TCP, 2 UDP).
@@ -125,6 +132,13 @@ public:
     // window's connection signs off in the background (CConnectionSignOff),
     // and quitting waits for all answers together.
     void StartSignOff();
+    // The sign-off, once no window uses the object: stops the interpreter,
+    // waits for the answer to CLOSE (as Disconnect), closes the script state
+    // and drops the link, each wait bounded. True when the object may be
+    // deleted now; false when a script or the read thread may still use it:
+    // the link is then only asked to drop, and the object must be left to
+    // the end of the process, never deleted.
+    bool Retire();
     // With apply globals on: SET_TIME, then SET_GLOBALS (also after SET_TIME
     // answered 0x2FF). Otherwise 0 and nothing is sent.
     int32_t ApplyGlobals();
@@ -164,6 +178,9 @@ public:
     // Any thread, without waiting: a running interpreter script ends and no
     // telegram reaches the interpreter any more (the connection is going).
     void StopInterpreter();
+    // Any thread, regularly while a window shows the connection: the window
+    // hears once when the interpreter script did not come back in time.
+    void WatchInterpreter();
     // The number that names this connection to interpreter scripts.
     int32_t GetScriptHandle() const { return m_nScriptHandle; }
     const CLuaInterpreter& GetInterpreter() const { return m_oInterpreter; }
@@ -261,6 +278,10 @@ private:
     void OnIndication(const CGatewayTelegram& oTelegram);
     void OnDisconnected();
     void UpdateRate(CSteadyClock::time_point oNow);
+    // Waits for the answer to the CLOSE that StartSignOff sent, until its deadline.
+    void WaitSignOff();
+    // A received frame on this thread, a sent one beside the GUI thread.
+    void Interpret(const CCANFrame& oFrame);
     // A received or sent frame that every n-th lets through: its printed
     // line followed by pszText (may be null) into the window, or the frame
     // to the interpreter script while that is on; the printed line alone to
@@ -320,6 +341,8 @@ private:
     // and when its answer is given up.
     int32_t m_nSignOffNumber = -1;
     CSteadyClock::time_point m_oSignOffDeadline;
+    // Retire succeeded: no script and no read thread uses the object.
+    bool m_bRetired = false;
 
     std::atomic<uint32_t> m_nSent{0};
     std::atomic<uint32_t> m_nReceived{0};

@@ -4,7 +4,25 @@
 #include <vector>
 
 #include "candevice.h"
+#include "ludneverdestroyed.h"
 #include "ludtracesite.h"
+
+namespace
+{
+// Connections whose script or read thread did not come back in time: never
+// deleted, kept where the end of the process finds them.
+struct SLeftConnections
+{
+    std::mutex m_oMutex;
+    std::vector<CCANDevice*> m_oConnections;
+};
+
+SLeftConnections& LeftConnections()
+{
+    static ULudNeverDestroyed<SLeftConnections> s_uLeft;
+    return s_uLeft.m_oObject;
+}
+}  // namespace
 
 CConnectionSignOff::~CConnectionSignOff()
 {
@@ -28,8 +46,7 @@ void CConnectionSignOff::Take(CCANDevice* poDevice)
     }
     if (m_bFinished || !m_bStarted)
     {
-        poDevice->Disconnect();
-        delete poDevice;
+        SignOff(poDevice);
         return;
     }
     {
@@ -63,8 +80,7 @@ void CConnectionSignOff::Run()
         }
         if (poDevice != nullptr)
         {
-            poDevice->Disconnect();
-            delete poDevice;
+            SignOff(poDevice);
             continue;
         }
         if (bStopping)
@@ -73,4 +89,27 @@ void CConnectionSignOff::Run()
         }
         bStopping = CLudEvent::WaitAny(oEvents) == 1;
     }
+}
+
+void CConnectionSignOff::SignOff(CCANDevice* poDevice)
+{
+    if (poDevice->Retire())
+    {
+        delete poDevice;
+        return;
+    }
+    LUD_TRACE(m_oTrace, CLudTrace::WARNING,
+              "Connection to " << poDevice->GetHost() << ":" << poDevice->GetPort()
+                               << " is left open: its interpreter script or its read thread did not come back in time."
+                               << LUD_FILE_LINE);
+    SLeftConnections& oLeft = LeftConnections();
+    std::lock_guard<std::mutex> oLock(oLeft.m_oMutex);
+    oLeft.m_oConnections.push_back(poDevice);
+}
+
+size_t CConnectionSignOff::GetLeftCount()
+{
+    SLeftConnections& oLeft = LeftConnections();
+    std::lock_guard<std::mutex> oLock(oLeft.m_oMutex);
+    return oLeft.m_oConnections.size();
 }

@@ -5,7 +5,7 @@
 // Notes:
 // - Take sends CLOSE on the calling thread (unless it went out already), so
 //   the gateway hears it at once; each wait ends at the client's time-out
-//   after that CLOSE (CCANDevice::Disconnect). One thread serves all: the
+//   after that CLOSE (CCANDevice::Retire). One thread serves all: the
 //   connections are taken in order of their CLOSE, so waiting for them one
 //   after the other still ends each one within its own time-out, and
 //   connections taken together, as on quitting, are waited for together.
@@ -15,8 +15,14 @@
 //   is gone and the thread has ended. A connection taken after that is
 //   signed off and deleted on the caller's thread.
 // - The thread starts with the first connection taken.
+// - Each connection is retired before it is deleted (CCANDevice::Retire),
+//   every wait bounded. One that an interpreter script or its read thread
+//   may still use (a script that did not come back) is not deleted: it is
+//   left to the end of the process, as the C library leaves a client whose
+//   callback does not come back.
 #pragma once
 
+#include <cstddef>
 #include <deque>
 #include <mutex>
 
@@ -43,13 +49,19 @@ public:
     // GUI thread: takes over the connection (no window, no other user any
     // more), sends its CLOSE when that has not gone out yet, and returns.
     void Take(CCANDevice* poDevice);
-    // GUI thread: waits until every connection taken is signed off and gone.
+    // GUI thread: waits until every connection taken is signed off and
+    // gone or left.
     void Finish();
+    // Connections left so far, of all sign-offs (tests).
+    static size_t GetLeftCount();
 
 protected:
     void Run() override;
 
 private:
+    // Deletes the connection once retired; otherwise leaves it.
+    void SignOff(CCANDevice* poDevice);
+
     CClassTrace m_oTrace;
     std::mutex m_oMutex;
     // Taken and not yet signed off, oldest first. Guarded by m_oMutex.

@@ -5,6 +5,7 @@ extern "C" {
 #include <lua.h>
 }
 
+#include "luahookguard.h"
 #include "luascriptcontext.h"
 
 namespace
@@ -18,7 +19,7 @@ void CLuaCallTimeLimit::Attach(lua_State* L)
     lua_pushlightuserdata(L, &g_cLimitKey);
     lua_pushlightuserdata(L, this);
     lua_rawset(L, LUA_REGISTRYINDEX);
-    lua_sethook(L, Hook, LUA_MASKCOUNT, CLuaScriptContext::STOP_HOOK_INSTRUCTIONS);
+    CLuaHookGuard::SetProgramHook(L, Hook, CLuaScriptContext::STOP_HOOK_INSTRUCTIONS);
 }
 
 void CLuaCallTimeLimit::Hook(lua_State* L, lua_Debug*)

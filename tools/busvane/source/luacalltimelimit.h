@@ -8,15 +8,18 @@
 // - The state's own count hook measures the time, on the script's thread:
 //   no watchdog thread, and a call costs only a counter step. The hook looks
 //   at the clock every CLuaScriptContext::STOP_HOOK_INSTRUCTIONS
-//   instructions; a call's first look is its start.
+//   instructions; a call's first look is its start. It is the state's
+//   program hook (CLuaHookGuard), so a hook the script sets for itself with
+//   debug.sethook, in any coroutine, leaves the limit in force.
 // - A call past the limit asks the state's context to stop. From then on the
 //   binding's hook raises "Script stopped" at every instruction, so the call
 //   unwinds even through a pcall of the script, and every later call of the
 //   state fails at once: the owner makes a new state before it calls again.
 // - A stop asked for by the owner (the binding's stop request) still ends
 //   the call the same way.
-// - Time spent inside one C function (no instructions, so no look) is not
-//   cut short; the call is stopped at its next look.
+// - Time spent inside one C function (no instructions, so no look) or in a
+//   script's hook function (Lua runs no hook there) is not cut short; the
+//   call is stopped at its next look. The owner bounds its waits for that.
 // - All but the limit is touched only by the thread that runs the state's
 //   calls, under the owner's lock.
 #pragma once

@@ -3,10 +3,14 @@
 
 #include <sys/time.h>
 
+#include <chrono>
+#include <thread>
+
 extern "C" {
 #include <lauxlib.h>
 }
 
+#include "boundedscriptrun.h"
 #include "canframe.h"
 #include "luaerrortext.h"
 #include "luainterpreterfunctions.h"
@@ -18,12 +22,15 @@ extern "C" {
 
 namespace
 {
-CLudMutex& LuaInterpretMutex()
-{
-    // Never destroyed: a connection may close its state during exit.
-    static CLudMutex* s_poMutex = LUD_NEW CLudMutex;
-    return *s_poMutex;
-}
+const char* const TIMED_OUT_TEXT =
+    TranslateLater("The interpreter script did not return within 5 s. It is stopped until it is reloaded:");
+const char* const LEFT_TEXT = TranslateLater(
+    "The interpreter script did not come back within 6 s: it waits in a function that no time limit reaches "
+    "(such as io.read or os.execute). Its thread is left; until it comes back, no interpreter script runs:");
+
+// How long a retiring interpreter waits for its aside threads that have not
+// ended yet; they only look at the stop request and return.
+constexpr uint32_t ASIDE_END_WAIT_MS = 1000;
 
 // A new table {seconds, microseconds}.
 void PushTimeval(lua_State* L, const timeval& oTime)
@@ -77,8 +84,6 @@ int CallInterpret(lua_State* L)
 }
 }  // namespace
 
-CLudMutex& g_oLuaInterpretMutex = LuaInterpretMutex();
-
 CLuaInterpreter::CLuaInterpreter(int32_t nScriptHandle, CErrorReport fnReport)
     : m_nScriptHandle(nScriptHandle), m_fnReport(std::move(fnReport))
 {
@@ -86,7 +91,10 @@ CLuaInterpreter::CLuaInterpreter(int32_t nScriptHandle, CErrorReport fnReport)
 
 CLuaInterpreter::~CLuaInterpreter()
 {
-    Close();
+    if (!m_bRetired.load())
+    {
+        Close();
+    }
 }
 
 void CLuaInterpreter::SetScriptName(const std::string& strName)
@@ -107,12 +115,8 @@ void CLuaInterpreter::Interpret(const CCANFrame& oFrame)
     {
         return;
     }
-    CLudLock oLock(LuaInterpretMutex());
-    if (m_oStop.IsRequested())
-    {
-        return;
-    }
-    if (m_bTimedOut)
+    const CLuaInterpretLock oLock(m_nScriptHandle, &m_oStop);
+    if (!oLock.IsTaken() || m_oStop.IsRequested() || m_bTimedOut)
     {
         return;
     }
@@ -126,6 +130,7 @@ void CLuaInterpreter::Interpret(const CCANFrame& oFrame)
     }
     lua_settop(m_L, 0);
     SInterpretCall oCall{m_nScriptHandle, &oFrame};
+    CLuaInterpretLock::BeginSection();
     m_oTimeLimit.BeginCall();
     const int nResult = lua_cpcall(m_L, CallInterpret, &oCall);
     if (m_oTimeLimit.HasExpired())
@@ -139,11 +144,29 @@ void CLuaInterpreter::Interpret(const CCANFrame& oFrame)
     lua_settop(m_L, 0);
 }
 
+void CLuaInterpreter::InterpretAside(const CCANFrame& oFrame)
+{
+    if (m_oStop.IsRequested())
+    {
+        return;
+    }
+    RunAside([this, oFrame] { Interpret(oFrame); });
+}
+
 void CLuaInterpreter::Reload()
 {
-    CLudLock oLock(LuaInterpretMutex());
+    if (m_oStop.IsRequested())
+    {
+        return;
+    }
+    RunAside([this] { ReloadNow(); });
+}
+
+void CLuaInterpreter::ReloadNow()
+{
+    const CLuaInterpretLock oLock(m_nScriptHandle, &m_oStop);
     // A load that ran out of time kept no state but waits for this reload.
-    if ((m_L == nullptr && !m_bTimedOut) || m_oStop.IsRequested())
+    if (!oLock.IsTaken() || (m_L == nullptr && !m_bTimedOut) || m_oStop.IsRequested())
     {
         return;
     }
@@ -152,26 +175,108 @@ void CLuaInterpreter::Reload()
     m_L = Load();
 }
 
+bool CLuaInterpreter::RunAside(std::function<void()> fnWork)
+{
+    m_nAside.fetch_add(1);
+    // The count goes down last: from then on the thread leaves this object alone.
+    auto fnCounted = [this, fnWork = std::move(fnWork)] {
+        fnWork();
+        m_nAside.fetch_sub(1);
+    };
+    const CBoundedScriptRun::EResult eResult =
+        CBoundedScriptRun::Run(fnCounted, [this] { return CLuaInterpretLock::IsLeft(m_nScriptHandle); });
+    if (eResult == CBoundedScriptRun::NOT_STARTED)
+    {
+        m_nAside.fetch_sub(1);
+        LUD_TRACE(m_oTrace, CLudTrace::WARNING, "Interpreter script: no thread for it could be started" << LUD_FILE_LINE);
+    }
+    return eResult == CBoundedScriptRun::DONE;
+}
+
 void CLuaInterpreter::Stop()
 {
     m_oStop.Request();
 }
 
-void CLuaInterpreter::Close()
+void CLuaInterpreter::Watch()
 {
-    CLudLock oLock(LuaInterpretMutex());
-    CloseState();
+    if (m_bLeftShown.load() || !CLuaInterpretLock::IsLeft(m_nScriptHandle) || m_bLeftShown.exchange(true) ||
+        m_oStop.IsRequested())
+    {
+        return;
+    }
+    const std::string strText = std::string(Translate(LEFT_TEXT)) + "\n" + GetScriptName();
+    LUD_TRACE(m_oTrace, CLudTrace::WARNING, "Interpreter script: " << OneLineText(strText) << LUD_FILE_LINE);
+    // Also the error the script meets when it comes back is not shown.
+    m_bErrorShown.store(true);
+    if (m_fnReport)
+    {
+        m_fnReport(strText.c_str());
+    }
+}
+
+bool CLuaInterpreter::Retire(const std::function<void()>& fnUnderLock)
+{
+    Stop();
+    const auto poClosed = std::make_shared<std::atomic<bool>>(false);
+    // Not counted as an aside thread: it ends before the count is awaited.
+    const CBoundedScriptRun::EResult eResult = CBoundedScriptRun::Run(
+        [this, fnUnderLock, poClosed] {
+            const CLuaInterpretLock oLock(m_nScriptHandle, nullptr);
+            if (oLock.IsTaken())
+            {
+                if (fnUnderLock)
+                {
+                    fnUnderLock();
+                }
+                CloseState();
+                poClosed->store(true);
+            }
+        },
+        [this] { return CLuaInterpretLock::IsLeft(m_nScriptHandle); });
+    if (eResult != CBoundedScriptRun::DONE || !poClosed->load())
+    {
+        return false;
+    }
+    // The stop sends aside threads that are still under way back at once.
+    const auto tDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ASIDE_END_WAIT_MS);
+    while (m_nAside.load() != 0)
+    {
+        if (std::chrono::steady_clock::now() >= tDeadline)
+        {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    m_bRetired.store(true);
+    return true;
+}
+
+void CLuaInterpreter::Close(const std::function<void()>& fnUnderLock)
+{
+    {
+        const CLuaInterpretLock oLock(m_nScriptHandle, nullptr, CLuaInterpretLock::WAIT_WITHOUT_LIMIT);
+        if (fnUnderLock)
+        {
+            fnUnderLock();
+        }
+        CloseState();
+    }
+    while (m_nAside.load() != 0)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 bool CLuaInterpreter::HasState() const
 {
-    CLudLock oLock(LuaInterpretMutex());
+    const CLuaInterpretLock oLock(m_nScriptHandle, nullptr, CLuaInterpretLock::WAIT_WITHOUT_LIMIT);
     return m_L != nullptr;
 }
 
 bool CLuaInterpreter::IsTimedOut() const
 {
-    CLudLock oLock(LuaInterpretMutex());
+    const CLuaInterpretLock oLock(m_nScriptHandle, nullptr, CLuaInterpretLock::WAIT_WITHOUT_LIMIT);
     return m_bTimedOut;
 }
 
@@ -179,6 +284,7 @@ lua_State* CLuaInterpreter::Load()
 {
     std::string strPath;
     std::string strError;
+    CLuaInterpretLock::BeginSection();
     // The top level runs under the lock too, so it has the same limit as a call.
     lua_State* L = LoadLuaScript(CLuaScriptPath::INTERPRETER_FOLDER, GetScriptName(), m_oStop, strPath, strError,
                                  &m_oTimeLimit);
@@ -212,9 +318,7 @@ void CLuaInterpreter::CloseState()
 void CLuaInterpreter::ReportTimedOut()
 {
     m_bTimedOut = true;
-    Report(std::string(Translate("The interpreter script did not return within 5 s. It is stopped until it "
-                                 "is reloaded:")) +
-           "\n" + GetScriptName());
+    Report(std::string(Translate(TIMED_OUT_TEXT)) + "\n" + GetScriptName());
 }
 
 void CLuaInterpreter::Report(const std::string& strText)
@@ -223,13 +327,12 @@ void CLuaInterpreter::Report(const std::string& strText)
     {
         return;
     }
-    if (m_bErrorShown.load())
+    if (m_bErrorShown.exchange(true))
     {
         LUD_TRACE(m_oTrace, CLudTrace::DEBUG, "Interpreter script: " << OneLineText(strText) << LUD_FILE_LINE);
         return;
     }
     LUD_TRACE(m_oTrace, CLudTrace::WARNING, "Interpreter script: " << OneLineText(strText) << LUD_FILE_LINE);
-    m_bErrorShown.store(true);
     if (m_fnReport)
     {
         m_fnReport(strText.c_str());

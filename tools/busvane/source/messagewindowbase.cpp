@@ -63,19 +63,21 @@ CMessageWindowBase::CMessageWindowBase(CCANDevice* poDevice, FXMDIClient* poClie
     m_poList->setSelTextColor(CLineColors::Black());
     m_poList->setBackColor(CLineColors::White());
     CMessageWindowRefreshThread::FTitleCounts fnCounts;
+    CMessageWindowRefreshThread::FWatch fnWatch;
     if (m_pCANDevice != nullptr)
     {
         // The thread ends before the connection leaves the window.
-        const CCANDevice* poCounted = m_pCANDevice;
-        fnCounts = [poCounted] {
+        CCANDevice* poDevice = m_pCANDevice;
+        fnCounts = [poDevice] {
             CMessageWindowRefreshThread::CTitleCounts oCounts;
-            oCounts.m_nRate = poCounted->GetCurrentRate();
-            oCounts.m_nReceived = poCounted->GetReceivedCount();
+            oCounts.m_nRate = poDevice->GetCurrentRate();
+            oCounts.m_nReceived = poDevice->GetReceivedCount();
             return oCounts;
         };
+        fnWatch = [poDevice] { poDevice->WatchInterpreter(); };
     }
-    m_poRefreshThread.reset(LUD_NEW CMessageWindowRefreshThread(m_poUpdateChannel, this,
-                                                                FXSEL(SEL_IO_READ, ID_UPDATEVIEW), fnCounts));
+    m_poRefreshThread.reset(LUD_NEW CMessageWindowRefreshThread(
+        m_poUpdateChannel, this, FXSEL(SEL_IO_READ, ID_UPDATEVIEW), fnCounts, fnWatch));
     m_poRefreshThread->Start();
 }
 

@@ -4,8 +4,13 @@
 #include "fxmessagechannel.h"
 
 CMessageWindowRefreshThread::CMessageWindowRefreshThread(FXMessageChannel* poChannel, FX::FXObject* poTarget,
-                                                         FX::FXSelector nSelector, FTitleCounts fnCounts)
-    : m_poChannel(poChannel), m_poTarget(poTarget), m_nSelector(nSelector), m_fnCounts(std::move(fnCounts))
+                                                         FX::FXSelector nSelector, FTitleCounts fnCounts,
+                                                         FWatch fnWatch)
+    : m_poChannel(poChannel),
+      m_poTarget(poTarget),
+      m_nSelector(nSelector),
+      m_fnCounts(std::move(fnCounts)),
+      m_fnWatch(std::move(fnWatch))
 {
 }
 
@@ -16,11 +21,17 @@ CMessageWindowRefreshThread::~CMessageWindowRefreshThread()
 
 void CMessageWindowRefreshThread::Run()
 {
-    // Periods since the last post.
+    // Periods since the last post and since the last watch.
     uint32_t nQuiet = 0;
+    uint32_t nUnwatched = 0;
     while (!GetStopEvent().Wait(PERIOD_MS))
     {
         ++nQuiet;
+        if (++nUnwatched >= TITLE_PERIOD_MS / PERIOD_MS && m_fnWatch)
+        {
+            nUnwatched = 0;
+            m_fnWatch();
+        }
         if (m_bPosted.load(std::memory_order_acquire))
         {
             continue;

@@ -16,6 +16,8 @@
 //   stop, and the title comes back when they arrive again, whether or not
 //   they show a line (an interpreter script that adds none, a stopped
 //   script). The receive path does nothing for it.
+// - At the same period it runs the window's watch (FWatch), which lets the
+//   connection notice an interpreter script that did not come back.
 #pragma once
 
 #include <fx.h>
@@ -50,12 +52,14 @@ public:
         uint32_t m_nReceived = 0;
     };
     using FTitleCounts = std::function<CTitleCounts()>;
+    using FWatch = std::function<void()>;
 
     // Posts nSelector to poTarget through poChannel. fnCounts (may be empty:
-    // no title updates without lines) reads the connection's counts; what it
-    // reads must outlive the thread's run.
+    // no title updates without lines) reads the connection's counts, and
+    // fnWatch (may be empty) runs every TITLE_PERIOD_MS; what they use must
+    // outlive the thread's run.
     CMessageWindowRefreshThread(FXMessageChannel* poChannel, FX::FXObject* poTarget, FX::FXSelector nSelector,
-                                FTitleCounts fnCounts = FTitleCounts());
+                                FTitleCounts fnCounts = FTitleCounts(), FWatch fnWatch = FWatch());
     // Stops and joins the thread.
     ~CMessageWindowRefreshThread() override;
 
@@ -96,6 +100,7 @@ private:
     std::atomic<bool> m_bChanged{false};
     std::atomic<bool> m_bPosted{false};
     FTitleCounts m_fnCounts;
+    FWatch m_fnWatch;
     // Pack of the title's counts; no title yet: a value no connection gives at first.
     std::atomic<uint64_t> m_nTitleShown{~uint64_t(0)};
 };

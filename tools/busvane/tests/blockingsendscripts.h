@@ -21,13 +21,6 @@ extern "C" {
 // does: well under the 5 s that a script gets elsewhere.
 constexpr std::chrono::milliseconds CLOSE_BOUND{2000};
 
-// Milliseconds from tStart to tEnd (now by default).
-inline int64_t MillisecondsSince(std::chrono::steady_clock::time_point tStart,
-                                 std::chrono::steady_clock::time_point tEnd = std::chrono::steady_clock::now())
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(tEnd - tStart).count();
-}
-
 // While it lives, the process's standard input is a pipe that the test
 // writes, so a script's io.read waits until Release.
 class CStdinPipe

@@ -11,8 +11,8 @@
 #include "waituntil.h"
 
 // Runs fnAction; should it not return within the test's wait, fnRescue runs
-// so that the test can end. True when fnAction returned by itself; poTaken,
-// when given, gets how long it took.
+// (on another thread) so that the test can end. True when fnAction returned
+// by itself; poTaken, when given, gets how long it took.
 inline bool ReturnsUnrescued(const std::function<void()>& fnAction, const std::function<void()>& fnRescue,
                              std::chrono::milliseconds* poTaken = nullptr)
 {
@@ -40,4 +40,11 @@ inline bool ReturnsUnrescued(const std::function<void()>& fnAction, const std::f
 inline bool ReturnsUnrescued(CCANDevice& oHanging, const std::function<void()>& fnAction)
 {
     return ReturnsUnrescued(fnAction, [&] { oHanging.StopInterpreter(); });
+}
+
+// Milliseconds from tStart to tEnd (now by default).
+inline long long MillisecondsSince(std::chrono::steady_clock::time_point tStart,
+                                   std::chrono::steady_clock::time_point tEnd = std::chrono::steady_clock::now())
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(tEnd - tStart).count();
 }

@@ -7,18 +7,24 @@
 // data file while the interpreter is on, the two functions' argument
 // checks, handles of connections that are gone, a script that never
 // returns stopped when its connection goes or when it has run too long (in
-// interpret or in its top level), and error texts traced as one line.
+// interpret or in its top level), also when it took its hook away, a script
+// blocked in a C function left without holding other connections, sends,
+// reloads or the sign-off, and error texts traced as one line.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "blockingfifo.h"
 #include "candevice.h"
 #include "capturetraceserver.h"
+#include "connectionsignoff.h"
 #include "corvexsim.h"
 #include "corvexsimcan.h"
 #include "corvexsimfault.h"
@@ -163,6 +169,50 @@ bool FileExists(const std::string& strPath)
 // The time-out's text in the window's box, whose last line is the script's name.
 const char* const TIMED_OUT_TEXT =
     "The interpreter script did not return within 5 s. It is stopped until it is reloaded:\n";
+// The box's text when a script's thread did not come back and is left.
+const char* const LEFT_TEXT =
+    "The interpreter script did not come back within 6 s: it waits in a function that no time limit reaches (such "
+    "as io.read or os.execute). Its thread is left; until it comes back, no interpreter script runs:\n";
+
+// The process's standard output goes into a file while the object lives
+// (Lua's print writes there).
+class CStandardOutputToFile
+{
+public:
+    explicit CStandardOutputToFile(const std::string& strFile)
+    {
+        std::fflush(stdout);
+        m_hSaved = dup(STDOUT_FILENO);
+        const int hFile = open(strFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        dup2(hFile, STDOUT_FILENO);
+        close(hFile);
+    }
+    CStandardOutputToFile(const CStandardOutputToFile&) = delete;
+    CStandardOutputToFile& operator=(const CStandardOutputToFile&) = delete;
+    ~CStandardOutputToFile()
+    {
+        std::fflush(stdout);
+        dup2(m_hSaved, STDOUT_FILENO);
+        close(m_hSaved);
+    }
+
+private:
+    int m_hSaved = -1;
+};
+
+// The first bytes of a file.
+std::string FileStart(const std::string& strFile, size_t nBytes)
+{
+    std::string strText(nBytes, '\0');
+    std::FILE* pFile = std::fopen(strFile.c_str(), "rb");
+    if (pFile == nullptr)
+    {
+        return std::string();
+    }
+    strText.resize(std::fread(&strText[0], 1, nBytes, pFile));
+    std::fclose(pFile);
+    return strText;
+}
 
 long PreciseSeconds()
 {
@@ -822,4 +872,150 @@ TEST_F(Interpreter, ExampleScriptsBesideTheProgramWorkAgainstTheStandInGateway)
     EXPECT_EQ(oWritten[0].m_nIdentifier, 0x7E0u);
     EXPECT_EQ(Hex(oWritten[0].m_strData), "64 00 00 00 64 00");
     EXPECT_EQ(Hex(oWritten[1].m_strData), "C8 00 00 00 C8 00");
+}
+
+TEST_F(Interpreter, AHookTheScriptSetsForItselfLeavesTheTimeLimitInForce)
+{
+    struct Case
+    {
+        const char* pszWhat;
+        const char* pszScript;
+    };
+    // Each tells that it runs, then loops for ever without the program's hook.
+    const Case kCases[] = {
+        {"hook taken away at the top level",
+         "io.open(MARKER, 'w'):close()\nfunction interpret(...) end\ndebug.sethook()\nwhile true do end\n"},
+        {"hook taken away in interpret",
+         "function interpret(...) io.open(MARKER, 'w'):close() debug.sethook() while true do end end\n"},
+        {"hook taken away in a coroutine",
+         "function interpret(...)\n"
+         "  coroutine.wrap(function() io.open(MARKER, 'w'):close() debug.sethook() while true do end end)()\n"
+         "end\n"},
+        {"every line traced", "function interpret(...) io.open(MARKER, 'w'):close() debug.sethook(print, 'l')\n"
+                              "  while true do end\nend\n"},
+        {"a hook of its own at every instruction",
+         "function interpret(...) io.open(MARKER, 'w'):close() debug.sethook(function() end, '', 1) "
+         "while true do end end\n"},
+    };
+    ASSERT_EQ(oSim.Start("127.0.18.44", 0), 0);
+    const std::string strMarker = oProgram.Path("looping");
+    const std::string strOutput = oProgram.Path("stdout.txt");
+    for (const Case& c : kCases)
+    {
+        SCOPED_TRACE(c.pszWhat);
+        std::remove(strMarker.c_str());
+        Script("hang.lua", "MARKER = [[" + strMarker + "]]\n" + c.pszScript);
+        CRecordingSink oWindow;
+        std::unique_ptr<CCANDevice> poConnection = Connect("hang.lua", &oWindow);
+        {
+            const CStandardOutputToFile oOutput(strOutput);
+            CCorvexSimCANFrame oFrame;
+            oFrame.m_nIdentifier = 0x100;
+            oCAN.PutOnBus(oFrame);
+            // The receiving thread runs the script and holds the interpreter lock.
+            ASSERT_TRUE(WaitUntil([&] { return FileExists(strMarker); }));
+
+            // A send as the GUI thread makes it returns once the limit stopped the script.
+            const uint8_t aData[8] = {0x42};
+            int32_t nResult = -1;
+            EXPECT_TRUE(
+                ReturnsUnrescued(*poConnection, [&] { nResult = poConnection->SendTelegram(0x300, aData, 1, 0); }));
+            EXPECT_EQ(nResult, 0);
+        }
+        EXPECT_EQ(oWindow.Errors(), std::vector<std::string>{std::string(TIMED_OUT_TEXT) + "hang.lua"});
+        EXPECT_TRUE(poConnection->GetInterpreter().IsTimedOut());
+        if (Contains(c.pszScript, "print"))
+        {
+            // The script's own hook ran beside the limit.
+            EXPECT_TRUE(Contains(FileStart(strOutput, 4096), "line\t3\n")) << FileStart(strOutput, 200);
+        }
+        // The connection goes on without the script, and goes.
+        ASSERT_TRUE(Receive(*poConnection, 0x101, "01"));
+        EXPECT_TRUE(ReturnsUnrescued(*poConnection, [&] { poConnection.reset(); }));
+    }
+}
+
+TEST_F(Interpreter, AScriptBlockedInACFunctionIsLeftAndHoldsNeitherOtherConnectionsNorSendsNorTheSignOff)
+{
+    CBlockingFifo oFifo(oProgram.Path("never"));
+    Script("blocked.lua", "function interpret(h, id)\n"
+                          "  LS_AddMessageToQueue(h, 'blocked ' .. id)\n"
+                          "  io.open([[" + oFifo.Path() + "]]):close()\n"
+                          "end\n");
+    Script("other.lua", "function interpret(h, id) LS_AddMessageToQueue(h, 'other ' .. id) end\n");
+    ASSERT_EQ(oSim.Start("127.0.18.45", 0), 0);
+    CRecordingSink oBlockedWindow;
+    std::unique_ptr<CCANDevice> poBlocked = Connect("blocked.lua", &oBlockedWindow);
+    CRecordingSink oOtherWindow;
+    std::unique_ptr<CCANDevice> poOther = Connect("other.lua", &oOtherWindow);
+    const std::string strDataFile = oProgram.Path("other.dat");
+    ASSERT_TRUE(poOther->SetWindowSettings(100, 1, true, true, true, strDataFile, false, false));
+    const uint32_t nBlockedLink = oSim.GetConnections().at(0).m_nId;
+    const uint32_t nOtherLink = oSim.GetConnections().at(1).m_nId;
+    CCorvexSimCANFrame oFrame;
+    oFrame.m_nIdentifier = 0x100;
+    oCAN.PutOnBus(oFrame, nBlockedLink);
+    ASSERT_TRUE(oBlockedWindow.WaitForCount(1));
+    const auto fnRelease = [&] { oFifo.Release(); };
+
+    // The other connection's telegram reaches no script while the blocked
+    // one is away, but is received: its receiving thread goes on.
+    bool bReceived = false;
+    EXPECT_TRUE(ReturnsUnrescued([&] { bReceived = Receive(*poOther, 0x101, "01", 0, nOtherLink); }, fnRelease));
+    EXPECT_TRUE(bReceived);
+    // The blocked connection's window hears it once; the other's not.
+    EXPECT_TRUE(WaitUntil([&] {
+        poBlocked->WatchInterpreter();
+        poOther->WatchInterpreter();
+        return !oBlockedWindow.Errors().empty();
+    }));
+    poBlocked->WatchInterpreter();
+    EXPECT_EQ(oBlockedWindow.Errors(), std::vector<std::string>{std::string(LEFT_TEXT) + "blocked.lua"});
+    EXPECT_TRUE(oOtherWindow.Errors().empty());
+    EXPECT_EQ(oOtherWindow.Count(), 0u);
+
+    // Sends (as the GUI thread makes them) and a reload return at once.
+    const uint8_t aData[8] = {0x42};
+    for (CCANDevice* poDevice : {poOther.get(), poBlocked.get()})
+    {
+        const auto tStart = std::chrono::steady_clock::now();
+        int32_t nResult = -1;
+        EXPECT_TRUE(ReturnsUnrescued([&] { nResult = poDevice->SendTelegram(0x300, aData, 1, 0); }, fnRelease));
+        EXPECT_EQ(nResult, 0);
+        EXPECT_TRUE(ReturnsUnrescued([&] { poDevice->ReloadInterpreter(); }, fnRelease));
+        // It did not wait for the blocked script to count as left once more.
+        EXPECT_LT(MillisecondsSince(tStart), CLuaInterpretLock::LEFT_AFTER_MS);
+    }
+    EXPECT_TRUE(oCAN.WaitForWrittenCount(2, TEST_WAIT_MS));
+
+    // Both go without waiting for the blocked script; neither is deleted
+    // under it, and both links drop.
+    const size_t nLeftBefore = CConnectionSignOff::GetLeftCount();
+    {
+        CConnectionSignOff oSignOff;
+        for (std::unique_ptr<CCANDevice>* ppoDevice : {&poBlocked, &poOther})
+        {
+            (*ppoDevice)->ClearWindow();
+            (*ppoDevice)->StopInterpreter();
+            oSignOff.Take(ppoDevice->release());
+        }
+        EXPECT_TRUE(ReturnsUnrescued([&] { oSignOff.Finish(); }, fnRelease));
+    }
+    EXPECT_EQ(CConnectionSignOff::GetLeftCount(), nLeftBefore + 2);
+    EXPECT_TRUE(oSim.WaitForConnectionCount(0, TEST_WAIT_MS));
+    // The one left while its own thread was free has closed its data file,
+    // the line of the drop included.
+    const std::string strLogged = CFileTestDir::Read(strDataFile);
+    const std::string strLast = "Corvex device disconnected.\n";
+    EXPECT_TRUE(strLogged.size() >= strLast.size() &&
+                strLogged.compare(strLogged.size() - strLast.size(), strLast.size(), strLast) == 0)
+        << strLogged;
+
+    // Once it comes back, scripts run again.
+    oFifo.Release();
+    CRecordingSink oNewWindow;
+    std::unique_ptr<CCANDevice> poNew = Connect("other.lua", &oNewWindow);
+    ASSERT_TRUE(Receive(*poNew, 0x102, "01"));
+    ASSERT_TRUE(oNewWindow.WaitForCount(1));
+    EXPECT_EQ(oNewWindow.Lines()[0].m_strText, "other 258");
 }
