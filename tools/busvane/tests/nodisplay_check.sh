@@ -14,7 +14,9 @@ fail() { echo "FAILED: $*" >&2; cat "$out" >&2; exit 1; }
 expect_hint() {  # expect_hint <hint line> <command...>
   local hint=$1 code=0
   shift
-  env -u DISPLAY -u BUSVANE_START_COMMAND "$@" >"$out" 2>&1 || code=$?
+  # A display that is not there: without DISPLAY the X library would try
+  # display :0, where a test run may have its virtual display.
+  env -u BUSVANE_START_COMMAND DISPLAY=:65535 "$@" >"$out" 2>&1 || code=$?
   [ "$code" -eq 2 ] || fail "exit code $code instead of 2: $*"
   grep -q "needs an X display" "$out" || fail "no word of the display: $*"
   grep -qxF "  $hint" "$out" || fail "no line \"  $hint\": $*"
