@@ -1,43 +1,73 @@
 // Script work on a thread of its own, waited for with a bound.
 #include "boundedscriptrun.h"
 
-#include <memory>
-#include <system_error>
-#include <thread>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 #include "ludevent.h"
+#include "ludneverdestroyed.h"
+#include "ludnew.h"
+#include "ludthread.h"
+
+namespace
+{
+// One run of work; signals when the work has ended.
+class CScriptRunThread : public CLudThread
+{
+public:
+    explicit CScriptRunThread(std::function<void()> fnWork) : m_fnWork(std::move(fnWork)) {}
+    ~CScriptRunThread() override { Stop(); }
+
+    bool WaitDone(uint32_t nMilliseconds) { return m_oDone.Wait(nMilliseconds); }
+
+protected:
+    void Run() override
+    {
+        m_fnWork();
+        m_fnWork = nullptr;
+        m_oDone.Signal();
+    }
+
+private:
+    std::function<void()> m_fnWork;
+    CLudEvent m_oDone;
+};
+
+// Threads whose work did not come back: their objects must outlive their
+// bodies, so they are kept to the end of the process.
+struct SLeftThreads
+{
+    std::mutex m_oMutex;
+    std::vector<CScriptRunThread*> m_vecThreads;
+};
+
+SLeftThreads& LeftThreads()
+{
+    static ULudNeverDestroyed<SLeftThreads> s_uLeft;
+    return s_uLeft.m_oObject;
+}
+}  // namespace
 
 CBoundedScriptRun::EResult CBoundedScriptRun::Run(std::function<void()> fnWork, const std::function<bool()>& fnGiveUp)
 {
-    // Shared with the thread, which may outlive this call.
-    struct SRun
+    CScriptRunThread* poThread = LUD_NEW CScriptRunThread(std::move(fnWork));
+    if (!poThread->Start())
     {
-        std::function<void()> m_fnWork;
-        CLudEvent m_oDone;
-    };
-    std::shared_ptr<SRun> poRun = std::make_shared<SRun>();
-    poRun->m_fnWork = std::move(fnWork);
-    std::thread oThread;
-    try
-    {
-        oThread = std::thread([poRun] {
-            poRun->m_fnWork();
-            poRun->m_fnWork = nullptr;
-            poRun->m_oDone.Signal();
-        });
-    }
-    catch (const std::system_error&)
-    {
+        delete poThread;
         return NOT_STARTED;
     }
-    while (!poRun->m_oDone.Wait(CHECK_MS))
+    while (!poThread->WaitDone(CHECK_MS))
     {
         if (fnGiveUp && fnGiveUp())
         {
-            oThread.detach();
+            poThread->Detach();
+            SLeftThreads& oLeft = LeftThreads();
+            std::lock_guard<std::mutex> oGuard(oLeft.m_oMutex);
+            oLeft.m_vecThreads.push_back(poThread);
             return LEFT;
         }
     }
-    oThread.join();
+    delete poThread;
     return DONE;
 }

@@ -7,10 +7,11 @@
 // - A script can block inside a C function (io.read, os.execute) or a
 //   finalizer, where no hook reaches it; done on the caller's thread, such
 //   work would hold that thread as long.
-// - A thread whose work did not come back is left: detached, it ends by
-//   itself whenever its work does. So the work must own what it uses, or use
-//   only what is never destroyed while it may run (a connection whose script
-//   did not come back is left to the end of the process).
+// - A thread whose work did not come back is left: detached, with its object
+//   kept to the end of the process, it ends by itself whenever its work
+//   does. So the work must own what it uses, or use only what is never
+//   destroyed while it may run (a connection whose script did not come back
+//   is left to the end of the process).
 // - One thread per run: runs are as rare as a user's sends and reloads.
 #pragma once
 
