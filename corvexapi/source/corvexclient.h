@@ -26,6 +26,11 @@
 // - The read thread parses every frame into a spare telegram that it keeps
 //   while indications are not taken over, so the receive path allocates
 //   nothing per frame.
+// - A request that waits for its answer is refused with 0x50000, before
+//   anything is sent, when it is made in the connection's own read thread
+//   (from OnIndication or a callback it makes): only that thread reads the
+//   answer, so the wait could only end in a false time-out. Telegrams that
+//   nobody waits for go out from there as from anywhere.
 #pragma once
 
 #include <atomic>
@@ -210,6 +215,9 @@ protected:
         return RunRequest(CommandWord(nBase), pPayload, nLength, poConfirmation, pnWaitTime);
     }
     std::string GetAddressText() const { return m_oTCPIPConnection.GetIPAddress(); }
+    // 0x50000 (traced) when called in this client's read thread, where a
+    // request must not wait for its answer; else 0.
+    int32_t CheckMayWait();
     // For a client that serves more than one device type; called in the
     // requesting thread between requests, never while one is under way.
     void ChangeDeviceType(int32_t nDeviceType) { m_nDeviceType = nDeviceType; }

@@ -1,0 +1,294 @@
+// Callbacks of the flat C interface that make requests on their own handle,
+// in its read thread, against the stand-in gateway over loopback.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cantestfixture.h"
+#include "corvexapi.h"
+#include "corvexsimcan.h"
+#include "devicemanager.h"
+#include "ludtcpipbase.h"
+
+using namespace CANTest;
+
+namespace
+{
+using CClock = std::chrono::steady_clock;
+
+constexpr uint16_t CAN_PORT = 5001;
+// The code of a request or close refused in the handle's own read thread.
+constexpr int32_t NOT_ALLOWED_NOW = 0x50000;
+// A false time-out would take the whole client time-out.
+constexpr int32_t CLIENT_TIMEOUT_MS = 3000;
+
+int64_t MillisecondsSince(CClock::time_point oStart)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(CClock::now() - oStart).count();
+}
+
+// Something a callback does once, in its read thread, with the handle it was
+// called for; the result and how long it took are kept for the test thread.
+class CCallbackAction
+{
+public:
+    void Set(std::function<int32_t(int32_t)> fnAction)
+    {
+        std::lock_guard<std::mutex> oGuard(m_oMutex);
+        m_fnAction = std::move(fnAction);
+        m_bDone = false;
+    }
+    // In the callback: runs the action when one is set and not yet run.
+    void Run(int32_t nHandle)
+    {
+        std::function<int32_t(int32_t)> fnAction;
+        {
+            std::lock_guard<std::mutex> oGuard(m_oMutex);
+            if (!m_fnAction || m_bDone)
+            {
+                return;
+            }
+            fnAction = std::move(m_fnAction);
+            m_fnAction = nullptr;
+        }
+        const CClock::time_point oStart = CClock::now();
+        const int32_t nResult = fnAction(nHandle);
+        std::lock_guard<std::mutex> oGuard(m_oMutex);
+        m_nResult = nResult;
+        m_nMilliseconds = MillisecondsSince(oStart);
+        m_bDone = true;
+        m_oDone.notify_all();
+    }
+    // False when the action did not end within nMilliseconds.
+    bool Wait(int32_t& nResult, int64_t& nMilliseconds, uint32_t nWaitMs = WAIT_MS)
+    {
+        std::unique_lock<std::mutex> oGuard(m_oMutex);
+        if (!m_oDone.wait_for(oGuard, std::chrono::milliseconds(nWaitMs), [this] { return m_bDone; }))
+        {
+            return false;
+        }
+        nResult = m_nResult;
+        nMilliseconds = m_nMilliseconds;
+        return true;
+    }
+
+private:
+    std::mutex m_oMutex;
+    std::condition_variable m_oDone;
+    std::function<int32_t(int32_t)> m_fnAction;
+    bool m_bDone = false;
+    int32_t m_nResult = 0;
+    int64_t m_nMilliseconds = 0;
+};
+
+CCallbackAction g_oAction;
+std::atomic<int> g_nCalls{0};
+
+void OnFrameAct(uint32_t, const uint8_t*, int32_t, int32_t, int32_t nHandle)
+{
+    ++g_nCalls;
+    g_oAction.Run(nHandle);
+}
+
+// A gate the callbacks wait at until the test opens it (or the deadline passes).
+class CGate
+{
+public:
+    void Open()
+    {
+        std::lock_guard<std::mutex> oGuard(m_oMutex);
+        m_bOpen = true;
+        m_oChanged.notify_all();
+    }
+    bool IsOpen()
+    {
+        std::lock_guard<std::mutex> oGuard(m_oMutex);
+        return m_bOpen;
+    }
+    void Reset()
+    {
+        std::lock_guard<std::mutex> oGuard(m_oMutex);
+        m_bOpen = false;
+    }
+    // Counts the arrival, then waits until the gate is open.
+    void Pass()
+    {
+        std::unique_lock<std::mutex> oGuard(m_oMutex);
+        ++m_nArrived;
+        m_oChanged.notify_all();
+        m_oChanged.wait_for(oGuard, std::chrono::milliseconds(4 * WAIT_MS), [this] { return m_bOpen; });
+    }
+    bool WaitArrived(int nCount)
+    {
+        std::unique_lock<std::mutex> oGuard(m_oMutex);
+        return m_oChanged.wait_for(oGuard, std::chrono::milliseconds(WAIT_MS), [&] { return m_nArrived >= nCount; });
+    }
+
+private:
+    std::mutex m_oMutex;
+    std::condition_variable m_oChanged;
+    bool m_bOpen = false;
+    int m_nArrived = 0;
+};
+
+CCorvexSimCANFrame Frame(uint32_t nIdentifier)
+{
+    CCorvexSimCANFrame oFrame;
+    oFrame.m_nIdentifier = nIdentifier;
+    oFrame.m_strData = Bytes("01 02");
+    return oFrame;
+}
+
+// A stand-in CAN gateway port at port index 0 of the test's address.
+class FlatCallbacks : public ::testing::Test
+{
+protected:
+    void Start(const char* pszAddress)
+    {
+        m_strAddress = pszAddress;
+        ASSERT_EQ(m_oSim.Start(pszAddress, CAN_PORT), 0);
+        g_nCalls = 0;
+        m_nConnections = CLudTCPIPBase::GetInstanceCount();
+    }
+    // A handle with monitoring, so that frames on the bus reach its callback.
+    int32_t Open(int32_t ConfirmData = 1)
+    {
+        int32_t nHandle = -1;
+        EXPECT_EQ(CANOpenDevice(&nHandle, ConfirmData, 1, 0, m_strAddress.c_str(), CLIENT_TIMEOUT_MS), 0);
+        EXPECT_GT(nHandle, 0);
+        return nHandle;
+    }
+    // Requests the gateway logged up to a STATUS asked for now from this
+    // thread (the log lags the answers by a moment).
+    uint64_t RequestsBeforeAStatusOn(int32_t nHandle)
+    {
+        char szStatus[8];
+        CANDeviceStatus(nHandle, szStatus, sizeof(szStatus));
+        CCorvexSimRequest oRequest;
+        EXPECT_TRUE(m_oSim.GetLog().WaitForCommand(m_oSim.GetCommandWord(CCorvexSimDevice::BASE_STATUS), WAIT_MS,
+                                                  &oRequest, m_nStatusFrom));
+        m_nStatusFrom = oRequest.m_nIndex + 1;
+        return oRequest.m_nIndex;
+    }
+    // The clients that closes from callbacks left for later are all gone
+    // once a later close has deleted them.
+    bool WaitAllClientsGone()
+    {
+        return WaitUntil([&] {
+            CloseDevice(DEVICE_HANDLE_NONE);
+            return CLudTCPIPBase::GetInstanceCount() == m_nConnections;
+        });
+    }
+    void TearDown() override
+    {
+        g_oAction.Set(nullptr);
+        CloseAllDevices();
+        m_oSim.Stop();
+    }
+
+    std::string m_strAddress;
+    CCorvexSim m_oSim{CCorvexSim::DEVICE_TYPE_CAN};
+    CCorvexSimCAN m_oCAN{m_oSim};
+    int32_t m_nConnections = 0;
+    uint64_t m_nStatusFrom = 0;
+};
+}  // namespace
+
+TEST_F(FlatCallbacks, RequestsOnTheCallbacksOwnHandleAreRefusedAtOnceAndSendNothing)
+{
+    Start("127.0.38.2");
+    const int32_t h = Open();
+    const int32_t hOther = Open();
+    ASSERT_EQ(CANSetCallback(h, OnFrameAct), 0);
+    ASSERT_EQ(CANopenSetConfig(h, 1), 0);
+    struct Case
+    {
+        const char* pszName;
+        std::function<int32_t(int32_t)> fnRequest;
+    };
+    const uint8_t acData[2] = {0x11, 0x22};
+    const Case kCases[] = {
+        {"CANGetGlobals",
+         [](int32_t n) {
+             uint32_t nBaudrate = 0;
+             uint8_t nMode = 0;
+             int32_t a = 0, b = 0, c = 0;
+             return CANGetGlobals(n, &nBaudrate, &nMode, &a, &b, &c);
+         }},
+        {"CANWrite, ConfirmData on", [&](int32_t n) { return CANWrite(n, 0x321, acData, 2, 0); }},
+        {"CANSetGlobals", [](int32_t n) { return CANSetGlobals(n, 250000, 0, 0, 0, 0); }},
+        {"CANGetTime",
+         [](int32_t n) {
+             uint8_t bFlag = 0;
+             uint32_t nSeconds = 0, nMicroseconds = 0;
+             return CANGetTime(n, &bFlag, &nSeconds, &nMicroseconds);
+         }},
+        {"CANReadDigital",
+         [](int32_t n) {
+             uint32_t nIn = 0, nOut = 0;
+             return CANReadDigital(n, &nIn, &nOut);
+         }},
+        {"CANDeviceInfo",
+         [](int32_t n) {
+             CDeviceInfo oInfo;
+             return CANDeviceInfo(n, &oInfo);
+         }},
+        {"CANopenSendSDORead",
+         [](int32_t n) {
+             uint8_t nType = 0;
+             uint32_t nValue = 0;
+             return CANopenSendSDORead(n, 1, 0x1000, 0, 100, &nType, &nValue);
+         }},
+        {"CANopenSendNMT", [](int32_t n) { return CANopenSendNMT(n, 5, 1); }},
+    };
+    for (const Case& c : kCases)
+    {
+        SCOPED_TRACE(c.pszName);
+        const uint64_t nBefore = RequestsBeforeAStatusOn(hOther);
+        // The same request on another handle is answered as from any thread.
+        int32_t nOtherResult = -1;
+        g_oAction.Set([&](int32_t n) {
+            nOtherResult = c.fnRequest(hOther);
+            return c.fnRequest(n);
+        });
+        ASSERT_EQ(m_oCAN.PutOnBus(Frame(0x200)), 2u);
+        int32_t nResult = -1;
+        int64_t nMs = 0;
+        ASSERT_TRUE(g_oAction.Wait(nResult, nMs, 4 * CLIENT_TIMEOUT_MS));
+        EXPECT_EQ(nResult, NOT_ALLOWED_NOW);
+        EXPECT_LT(nMs, CLIENT_TIMEOUT_MS);
+        EXPECT_EQ(nOtherResult, 0);
+        // Only the request on the other handle reached the gateway.
+        EXPECT_EQ(RequestsBeforeAStatusOn(hOther) - nBefore, 2u);
+    }
+    // The handle itself answers as before.
+    uint32_t nBaudrate = 0;
+    uint8_t nMode = 0;
+    int32_t a = 0, b = 0, c = 0;
+    EXPECT_EQ(CANGetGlobals(h, &nBaudrate, &nMode, &a, &b, &c), 0);
+}
+
+TEST_F(FlatCallbacks, AWriteWithoutConfirmationFromTheCallbacksOwnHandleGoesOut)
+{
+    Start("127.0.38.3");
+    const int32_t h = Open(0);
+    ASSERT_EQ(CANSetCallback(h, OnFrameAct), 0);
+    const uint8_t acData[3] = {0xA1, 0xB2, 0xC3};
+    g_oAction.Set([&](int32_t n) { return CANWrite(n, 0x7FF, acData, 3, 0); });
+    ASSERT_EQ(m_oCAN.PutOnBus(Frame(0x300)), 1u);
+    int32_t nResult = -1;
+    int64_t nMs = 0;
+    ASSERT_TRUE(g_oAction.Wait(nResult, nMs));
+    EXPECT_EQ(nResult, 0);
+    ASSERT_TRUE(m_oCAN.WaitForWrittenCount(1, WAIT_MS));
+    EXPECT_EQ(m_oCAN.GetWrittenFrames().at(0).m_nIdentifier, 0x7FFu);
+    EXPECT_EQ(Hex(m_oCAN.GetWrittenFrames().at(0).m_strData), "A1 B2 C3");
+}
