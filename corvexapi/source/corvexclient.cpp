@@ -506,6 +506,14 @@ int32_t CCorvexClient::Close()
     return Request(CMD_CLOSE, nullptr, 0, poConfirmation);
 }
 
+int32_t CCorvexClient::CloseNoWait()
+{
+    LUD_TRACE(m_oTrace, CLudTrace::INFO, "CLOSE requested to " << GetAddressText());
+    const CGatewayTelegram oRequest(CommandWord(CMD_CLOSE), static_cast<int16_t>(TakeTelegramNumberNoWait()),
+                                    nullptr, 0);
+    return SendTelegram(oRequest);
+}
+
 int32_t CCorvexClient::Restart()
 {
     LUD_TRACE(m_oTrace, CLudTrace::INFO, "RESTART requested to " << GetAddressText());

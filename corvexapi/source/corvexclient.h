@@ -165,6 +165,10 @@ public:
 
     virtual int32_t Open();
     virtual int32_t Close();
+    // CLOSE without waiting for its answer, for a caller that must not wait:
+    // in a read thread, the answer may need another read thread that is
+    // itself held up. The result is the send's.
+    int32_t CloseNoWait();
     int32_t Restart();
     int32_t GetInfo(CDeviceInfo* poInfo);
     int32_t GetStatus(std::string& strStatus);

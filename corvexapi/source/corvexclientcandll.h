@@ -13,7 +13,9 @@
 //   read thread, so they are atomics; a setter's effect reaches the next
 //   indication.
 // - Callbacks run in the connection's read thread, one at a time per
-//   client; a callback must not delete its own client.
+//   client; a callback must not delete its own client (the device table
+//   refuses to close a handle from its own callback), and a request that
+//   waits for an answer on its own client is refused (the base client).
 #pragma once
 
 #include <atomic>

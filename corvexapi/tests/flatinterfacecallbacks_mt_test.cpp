@@ -1,5 +1,8 @@
-// Callbacks of the flat C interface that make requests on their own handle,
-// in its read thread, against the stand-in gateway over loopback.
+// Callbacks of the flat C interface that close handles or make requests, in
+// the handles' read threads, against the stand-in gateway over loopback: a
+// callback closing its own handle, requests on its own handle, two
+// callbacks closing each other's handles, and a close of a handle whose
+// callback is busy.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -202,6 +205,33 @@ protected:
 };
 }  // namespace
 
+TEST_F(FlatCallbacks, ACallbackClosingItsOwnHandleIsRefusedAndTheHandleStaysUsable)
+{
+    Start("127.0.38.1");
+    const int32_t h = Open();
+    ASSERT_EQ(CANSetCallback(h, OnFrameAct), 0);
+    g_oAction.Set([](int32_t nHandle) { return CANCloseDevice(nHandle); });
+    ASSERT_EQ(m_oCAN.PutOnBus(Frame(0x101)), 1u);
+    int32_t nResult = -1;
+    int64_t nMs = 0;
+    ASSERT_TRUE(g_oAction.Wait(nResult, nMs));
+    EXPECT_EQ(nResult, NOT_ALLOWED_NOW);
+    EXPECT_LT(nMs, CLIENT_TIMEOUT_MS);
+
+    // Nothing changed: the handle is open, its callback runs, no CLOSE went out.
+    EXPECT_NE(FindDevice(h), nullptr);
+    EXPECT_EQ(CANGetConnectState(h), 3);
+    ASSERT_EQ(m_oCAN.PutOnBus(Frame(0x102)), 1u);
+    EXPECT_TRUE(WaitUntil([] { return g_nCalls.load() == 2; }));
+    EXPECT_EQ(m_oSim.GetDevice().GetCloseCount(), 0u);
+
+    // Closed from outside it goes as always.
+    EXPECT_EQ(CANCloseDevice(h), 0);
+    EXPECT_EQ(m_oSim.GetDevice().GetCloseCount(), 1u);
+    EXPECT_EQ(FindDevice(h), nullptr);
+    EXPECT_TRUE(m_oSim.WaitForConnectionCount(0, WAIT_MS));
+}
+
 TEST_F(FlatCallbacks, RequestsOnTheCallbacksOwnHandleAreRefusedAtOnceAndSendNothing)
 {
     Start("127.0.38.2");
@@ -291,4 +321,102 @@ TEST_F(FlatCallbacks, AWriteWithoutConfirmationFromTheCallbacksOwnHandleGoesOut)
     ASSERT_TRUE(m_oCAN.WaitForWrittenCount(1, WAIT_MS));
     EXPECT_EQ(m_oCAN.GetWrittenFrames().at(0).m_nIdentifier, 0x7FFu);
     EXPECT_EQ(Hex(m_oCAN.GetWrittenFrames().at(0).m_strData), "A1 B2 C3");
+}
+
+namespace
+{
+// Two handles whose callbacks close each other's handle once both are inside.
+std::atomic<int32_t> g_anPair[2];
+CGate g_oBothInside;
+CCallbackAction g_aoCloseOther[2];
+
+void OnFrameCloseOther(uint32_t, const uint8_t*, int32_t, int32_t, int32_t nHandle)
+{
+    const int nSide = nHandle == g_anPair[0].load() ? 0 : 1;
+    g_oBothInside.Pass();
+    g_aoCloseOther[nSide].Run(g_anPair[1 - nSide].load());
+}
+}  // namespace
+
+TEST_F(FlatCallbacks, TwoCallbacksClosingEachOthersHandleBothReturnAndBothHandlesClose)
+{
+    Start("127.0.38.4");
+    const int nShutdownMs = static_cast<int>(SLudTCPIPTimings().m_nShutdownDisconnectMs);
+    g_anPair[0] = Open();
+    g_anPair[1] = Open();
+    g_oBothInside.Reset();
+    for (CCallbackAction& oAction : g_aoCloseOther)
+    {
+        oAction.Set([](int32_t nOther) { return CANCloseDevice(nOther); });
+    }
+    ASSERT_EQ(CANSetCallback(g_anPair[0], OnFrameCloseOther), 0);
+    ASSERT_EQ(CANSetCallback(g_anPair[1], OnFrameCloseOther), 0);
+    ASSERT_EQ(m_oCAN.PutOnBus(Frame(0x400)), 2u);
+    ASSERT_TRUE(g_oBothInside.WaitArrived(2));
+    g_oBothInside.Open();
+
+    for (CCallbackAction& oAction : g_aoCloseOther)
+    {
+        int32_t nResult = -1;
+        int64_t nMs = 0;
+        ASSERT_TRUE(oAction.Wait(nResult, nMs, WAIT_MS + nShutdownMs * 5 / 2));
+        EXPECT_EQ(nResult, 0);
+        EXPECT_LT(nMs, nShutdownMs * 5 / 2);
+    }
+    EXPECT_EQ(FindDevice(g_anPair[0]), nullptr);
+    EXPECT_EQ(FindDevice(g_anPair[1]), nullptr);
+    EXPECT_TRUE(m_oSim.WaitForConnectionCount(0, WAIT_MS));
+    // A client left to its read thread's return is deleted once it has returned.
+    EXPECT_TRUE(WaitAllClientsGone());
+}
+
+namespace
+{
+// A callback held until the test lets it go, and one closing that one's handle.
+std::atomic<int32_t> g_nBusyHandle{-1};
+CGate g_oBusy;
+CCallbackAction g_oCloseBusy;
+
+void OnFrameHeldOrClosing(uint32_t, const uint8_t*, int32_t, int32_t, int32_t nHandle)
+{
+    if (nHandle == g_nBusyHandle.load())
+    {
+        g_oBusy.Pass();
+        // Back in its own client, which must still be there.
+        CANGetConnectState(nHandle);
+        return;
+    }
+    g_oCloseBusy.Run(g_nBusyHandle.load());
+}
+}  // namespace
+
+TEST_F(FlatCallbacks, ACloseFromACallbackWaitsAtMostTheShutdownTimeForABusyCallbackOfTheOtherHandle)
+{
+    Start("127.0.38.5");
+    const int nShutdownMs = static_cast<int>(SLudTCPIPTimings().m_nShutdownDisconnectMs);
+    const int32_t hClosing = Open();
+    g_nBusyHandle = Open();
+    g_oBusy.Reset();
+    ASSERT_EQ(CANSetCallback(g_nBusyHandle, OnFrameHeldOrClosing), 0);
+    ASSERT_EQ(m_oCAN.PutOnBus(Frame(0x500)), 2u);
+    ASSERT_TRUE(g_oBusy.WaitArrived(1));
+
+    // The busy handle's callback goes on for longer than the shutdown time.
+    g_oCloseBusy.Set([](int32_t nBusy) { return CANCloseDevice(nBusy); });
+    ASSERT_EQ(CANSetCallback(hClosing, OnFrameHeldOrClosing), 0);
+    ASSERT_EQ(m_oCAN.PutOnBus(Frame(0x501)), 2u);
+    int32_t nResult = -1;
+    int64_t nMs = 0;
+    ASSERT_TRUE(g_oCloseBusy.Wait(nResult, nMs, WAIT_MS + nShutdownMs * 5 / 2));
+    EXPECT_EQ(nResult, 0);
+    EXPECT_LT(nMs, nShutdownMs * 5 / 2);
+    EXPECT_EQ(FindDevice(g_nBusyHandle), nullptr);
+    EXPECT_EQ(CANGetConnectState(g_nBusyHandle), 0x900000);
+
+    // Its client is still there for the callback to return into, and goes
+    // once it has: its connection ends, and a later close deletes it.
+    g_oBusy.Open();
+    EXPECT_TRUE(m_oSim.WaitForConnectionCount(1, WAIT_MS));
+    EXPECT_EQ(CANCloseDevice(hClosing), 0);
+    EXPECT_TRUE(WaitAllClientsGone());
 }
