@@ -140,6 +140,9 @@ public:
     // calls out to its user stops doing so first.
     virtual void BeginShutdown() { m_oTCPIPConnection.BeginShutdown(); }
     bool WaitShutdown() { return m_oTCPIPConnection.WaitShutdown(); }
+    // Stops calling out to its user (callbacks) at once; nothing else
+    // changes. Empty in a client that makes no such calls.
+    virtual void ClearCallbacks() {}
     int32_t GetConnectState() const { return m_oTCPIPConnection.GetState(); }
     CTCPIPConnection& GetTCPIPConnection() { return m_oTCPIPConnection; }
     int32_t GetDeviceType() const { return m_nDeviceType; }

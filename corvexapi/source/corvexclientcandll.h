@@ -48,6 +48,8 @@ public:
     ~CCorvexClientCANDll() override;
     // Clears the callbacks, then asks the connection to end.
     void BeginShutdown() override;
+    // Clears all seven: no callback starts any more (one under way goes on).
+    void ClearCallbacks() override;
 
     // Installs the plain data callback and removes the timed one.
     void SetDataCallback(CANCallback pfnData);
@@ -84,7 +86,6 @@ private:
     // False (traced "Invalid CAN-Telegram received.") when the payload is too short.
     bool DecodeDataIndication(const std::string& strPayload, SDataIndication& oIndication);
 
-    void ClearCallbacks();
     void OnData(const std::string& strPayload);
     void OnSYNC(const std::string& strPayload);
     void OnEMCY(const std::string& strPayload);

@@ -334,6 +334,17 @@ void CloseAllDevices()
     std::vector<SClosedEntry> oClosed;
     {
         CLudLock oLock(DeviceMapMutex());
+        // No callback starts once closing has begun: all are cleared in one
+        // pass, before any connection is asked to end (which waits a little
+        // each). A program whose run-time ends before the library's may not
+        // be entered again.
+        for (const auto& oEntry : DeviceMap())
+        {
+            if (OwnsClient(oEntry.second))
+            {
+                oEntry.second->m_poClient->ClearCallbacks();
+            }
+        }
         oTaken.swap(DeviceMap());
         oClosed.swap(ClosedEntries());
     }

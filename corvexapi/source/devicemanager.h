@@ -16,12 +16,14 @@
 //   program that loaded the shared library at run time and exits with
 //   handles open gets its static objects destroyed before the library's
 //   unload entry closes the table.
-// - CloseAllDevices asks every connection to end before it waits for any,
-//   so read threads held up in callbacks that do not come back (a program
-//   ending while they run) cost one shutdown time together, not one each.
-//   A client whose read thread has not come back by then is left as it is,
-//   never deleted: that thread may still return into it. This is meant for
-//   the end of the process, where it is only memory.
+// - CloseAllDevices first clears every handle's callbacks in one pass, so
+//   that none starts once closing has begun, then asks every connection to
+//   end before it waits for any, so read threads held up in callbacks that
+//   do not come back (a program ending while they run) cost one shutdown
+//   time together, not one each. A client whose read thread has not come
+//   back by then is left as it is, never deleted: that thread may still
+//   return into it. This is meant for the end of the process, where it is
+//   only memory.
 // - Closes from callbacks. A callback closing its own handle is refused
 //   with 0x50000 and changes nothing (its client cannot be deleted under
 //   it). A close in any read thread never waits without bound for another

@@ -1,8 +1,8 @@
 // Callbacks of the flat C interface that close handles or make requests, in
 // the handles' read threads, against the stand-in gateway over loopback: a
 // callback closing its own handle, requests on its own handle, two
-// callbacks closing each other's handles, and a close of a handle whose
-// callback is busy.
+// callbacks closing each other's handles, a close of a handle whose callback
+// is busy, and closing every handle while callbacks arrive.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -419,4 +419,50 @@ TEST_F(FlatCallbacks, ACloseFromACallbackWaitsAtMostTheShutdownTimeForABusyCallb
     EXPECT_TRUE(m_oSim.WaitForConnectionCount(1, WAIT_MS));
     EXPECT_EQ(CANCloseDevice(hClosing), 0);
     EXPECT_TRUE(WaitAllClientsGone());
+}
+
+namespace
+{
+// Every handle's first callback waits at the gate; any callback that starts
+// once the gate is open started after closing had begun.
+constexpr int UNLOAD_HANDLES = 8;
+CGate g_oUnloadGate;
+std::atomic<int> g_nLateCallbacks{0};
+
+void OnFrameAtGate(uint32_t, const uint8_t*, int32_t, int32_t, int32_t)
+{
+    if (g_oUnloadGate.IsOpen())
+    {
+        ++g_nLateCallbacks;
+        return;
+    }
+    g_oUnloadGate.Pass();
+}
+}  // namespace
+
+TEST_F(FlatCallbacks, ClosingAllHandlesStartsNoCallbackOnceItHasBegun)
+{
+    Start("127.0.38.6");
+    std::array<int32_t, UNLOAD_HANDLES> anHandles{};
+    for (int32_t& nHandle : anHandles)
+    {
+        nHandle = Open(0);
+        ASSERT_EQ(CANSetCallback(nHandle, OnFrameAtGate), 0);
+    }
+    g_oUnloadGate.Reset();
+    g_nLateCallbacks = 0;
+    // Each read thread waits in its first callback with a second frame behind it.
+    ASSERT_EQ(m_oCAN.PutOnBus({Frame(0x600), Frame(0x601)}), size_t(UNLOAD_HANDLES));
+    ASSERT_TRUE(g_oUnloadGate.WaitArrived(UNLOAD_HANDLES));
+
+    // The callbacks are let go the moment the handles have left the table,
+    // as a program's callbacks go on while the library is being unloaded.
+    std::thread oWatcher([&] {
+        WaitUntil([&] { return FindDevice(anHandles.back()) == nullptr; });
+        g_oUnloadGate.Open();
+    });
+    CloseAllDevices();
+    oWatcher.join();
+    EXPECT_EQ(g_nLateCallbacks.load(), 0);
+    EXPECT_TRUE(m_oSim.WaitForConnectionCount(0, WAIT_MS));
 }
