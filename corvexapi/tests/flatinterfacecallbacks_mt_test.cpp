@@ -13,84 +13,27 @@
 #include <mutex>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "cantestfixture.h"
 #include "corvexapi.h"
 #include "corvexsimcan.h"
 #include "devicemanager.h"
+#include "handedcall.h"
 #include "ludtcpipbase.h"
 
 using namespace CANTest;
 
 namespace
 {
-using CClock = std::chrono::steady_clock;
-
 constexpr uint16_t CAN_PORT = 5001;
 // The code of a request or close refused in the handle's own read thread.
 constexpr int32_t NOT_ALLOWED_NOW = 0x50000;
 // A false time-out would take the whole client time-out.
 constexpr int32_t CLIENT_TIMEOUT_MS = 3000;
 
-int64_t MillisecondsSince(CClock::time_point oStart)
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(CClock::now() - oStart).count();
-}
-
-// Something a callback does once, in its read thread, with the handle it was
-// called for; the result and how long it took are kept for the test thread.
-class CCallbackAction
-{
-public:
-    void Set(std::function<int32_t(int32_t)> fnAction)
-    {
-        std::lock_guard<std::mutex> oGuard(m_oMutex);
-        m_fnAction = std::move(fnAction);
-        m_bDone = false;
-    }
-    // In the callback: runs the action when one is set and not yet run.
-    void Run(int32_t nHandle)
-    {
-        std::function<int32_t(int32_t)> fnAction;
-        {
-            std::lock_guard<std::mutex> oGuard(m_oMutex);
-            if (!m_fnAction || m_bDone)
-            {
-                return;
-            }
-            fnAction = std::move(m_fnAction);
-            m_fnAction = nullptr;
-        }
-        const CClock::time_point oStart = CClock::now();
-        const int32_t nResult = fnAction(nHandle);
-        std::lock_guard<std::mutex> oGuard(m_oMutex);
-        m_nResult = nResult;
-        m_nMilliseconds = MillisecondsSince(oStart);
-        m_bDone = true;
-        m_oDone.notify_all();
-    }
-    // False when the action did not end within nMilliseconds.
-    bool Wait(int32_t& nResult, int64_t& nMilliseconds, uint32_t nWaitMs = WAIT_MS)
-    {
-        std::unique_lock<std::mutex> oGuard(m_oMutex);
-        if (!m_oDone.wait_for(oGuard, std::chrono::milliseconds(nWaitMs), [this] { return m_bDone; }))
-        {
-            return false;
-        }
-        nResult = m_nResult;
-        nMilliseconds = m_nMilliseconds;
-        return true;
-    }
-
-private:
-    std::mutex m_oMutex;
-    std::condition_variable m_oDone;
-    std::function<int32_t(int32_t)> m_fnAction;
-    bool m_bDone = false;
-    int32_t m_nResult = 0;
-    int64_t m_nMilliseconds = 0;
-};
+// Something a callback does once, in its read thread, with the handle it
+// was called for.
+using CCallbackAction = CHandedCall<int32_t>;
 
 CCallbackAction g_oAction;
 std::atomic<int> g_nCalls{0};
@@ -214,7 +157,7 @@ TEST_F(FlatCallbacks, ACallbackClosingItsOwnHandleIsRefusedAndTheHandleStaysUsab
     ASSERT_EQ(m_oCAN.PutOnBus(Frame(0x101)), 1u);
     int32_t nResult = -1;
     int64_t nMs = 0;
-    ASSERT_TRUE(g_oAction.Wait(nResult, nMs));
+    ASSERT_TRUE(g_oAction.Wait(nResult, nMs, WAIT_MS));
     EXPECT_EQ(nResult, NOT_ALLOWED_NOW);
     EXPECT_LT(nMs, CLIENT_TIMEOUT_MS);
 
@@ -316,7 +259,7 @@ TEST_F(FlatCallbacks, AWriteWithoutConfirmationFromTheCallbacksOwnHandleGoesOut)
     ASSERT_EQ(m_oCAN.PutOnBus(Frame(0x300)), 1u);
     int32_t nResult = -1;
     int64_t nMs = 0;
-    ASSERT_TRUE(g_oAction.Wait(nResult, nMs));
+    ASSERT_TRUE(g_oAction.Wait(nResult, nMs, WAIT_MS));
     EXPECT_EQ(nResult, 0);
     ASSERT_TRUE(m_oCAN.WaitForWrittenCount(1, WAIT_MS));
     EXPECT_EQ(m_oCAN.GetWrittenFrames().at(0).m_nIdentifier, 0x7FFu);
