@@ -18,6 +18,7 @@
 #include "ludtracesite.h"
 
 std::atomic<int32_t> CLudTCPIPBase::g_nTCPIPInstances{0};
+thread_local const CLudTCPIPBase* CLudTCPIPBase::s_poReadingConnection = nullptr;
 
 namespace
 {
@@ -167,6 +168,11 @@ bool CLudTCPIPBase::WaitShutdown()
     }
     // Also a connection that ended before: its read thread may still be in the report of that.
     return m_poReadThread == nullptr || m_poReadThread->WaitIdle(WaitFor(m_oShutdownDeadline));
+}
+
+bool CLudTCPIPBase::IsReadThreadIdle()
+{
+    return m_poReadThread == nullptr || m_poReadThread->WaitIdle(0);
 }
 
 void CLudTCPIPBase::SetName(const char* pszName)

@@ -198,6 +198,18 @@ public:
     // means the read thread is held up, in practice by a callback that does
     // not come back: Shutdown would wait for it without end.
     bool WaitShutdown();
+    // True, without waiting, once the read thread holds no connection any
+    // more (after BeginShutdown: it has come back from ending it). Always
+    // true in the read thread itself, which must not take this as leave to
+    // delete the object.
+    bool IsReadThreadIdle();
+
+    // True in this connection's read thread: in OnData and in the reports
+    // of a lost connection, and so in every callback they make. A wait there
+    // for something only this read thread would receive can never end.
+    bool IsReadThread() const { return s_poReadingConnection == this; }
+    // The connection whose read thread the caller is, or null.
+    static const CLudTCPIPBase* GetReadingConnection() { return s_poReadingConnection; }
 
     // Runs bytes through the receive path (framing, receive buffer, OnData) as
     // if the read thread had received them; for fuzz targets and benchmarks.
@@ -259,6 +271,8 @@ private:
     void SetPeerAddress(const sockaddr_in& oAddress, int32_t nLength);
 
     static std::atomic<int32_t> g_nTCPIPInstances;
+    // Set by each read thread to its owner when it starts.
+    static thread_local const CLudTCPIPBase* s_poReadingConnection;
 
     const STimings m_oTimings;
     CReadThread* m_poReadThread = nullptr;

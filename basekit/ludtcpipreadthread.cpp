@@ -81,6 +81,7 @@ bool CLudTCPIPBase::CReadThread::WaitIdle(uint32_t nMilliseconds)
 
 void CLudTCPIPBase::CReadThread::Run()
 {
+    s_poReadingConnection = m_poOwner;
     LUD_TRACE(m_oTrace, CLudTrace::DEBUG2, "Main loop of read thread is running now." << LUD_FILE_LINE);
     const std::vector<CLudEvent*> oWaitFor = {&m_oStartReading, &GetStopEvent()};
     for (;;)

@@ -5,6 +5,9 @@
 // - A client found in the device table is used after the table's lock is
 //   released; closing a handle while another thread still uses it is the
 //   callers' business.
+// - A callback closing its own handle gets 0x50000 and nothing happens;
+//   a request that waits for an answer on the callback's own handle gets
+//   0x50000 too (the client refuses it), and nothing is sent.
 // - Texts go into the caller's buffer cut to fit with their terminating zero.
 // - Out pointers that are null are skipped; input arrays that are null give
 //   0x920000, and so does a CAN frame longer than 8 bytes.
@@ -152,7 +155,22 @@ int32_t CANCloseDevice(int32_t nHandle)
     CCorvexClient* poClient = nullptr;
     if (FindClient(nHandle, poClient) == 0)
     {
-        poClient->Close();
+        if (poClient->GetTCPIPConnection().IsReadThread())
+        {
+            // From the handle's own callback: nothing is sent or closed.
+            return CORVEX_ERROR_NOT_ALLOWED_NOW;
+        }
+        // In a read thread, CLOSE's answer may need another read thread that
+        // is held up (in a callback closing this caller's handle, say); the
+        // close's result never depended on the answer.
+        if (CLudTCPIPBase::GetReadingConnection() != nullptr)
+        {
+            poClient->CloseNoWait();
+        }
+        else
+        {
+            poClient->Close();
+        }
     }
     return CloseDevice(nHandle);
 }

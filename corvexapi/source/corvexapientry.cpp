@@ -14,6 +14,11 @@
 // - The handles are closed together within one shutdown time: a program that
 //   ends while callbacks run (an interpreter that ends the threads entering
 //   it while it shuts down) would otherwise wait that time once per handle.
+//   Every handle's callbacks are cleared in one pass before anything waits,
+//   so no callback starts once this entry has begun. One that starts
+//   earlier, after the program's own run-time has ended (an interpreter
+//   shut down before the library), is beyond the library's reach: such a
+//   program closes its handles, or clears their callbacks, first.
 #include "devicemanager.h"
 #include "flatinterface.h"
 

@@ -168,11 +168,30 @@ int32_t CCorvexClient::SendTelegram(const CGatewayTelegram& oTelegram)
     return nResult;
 }
 
+int32_t CCorvexClient::CheckMayWait()
+{
+    if (!m_oTCPIPConnection.IsReadThread())
+    {
+        return 0;
+    }
+    LUD_TRACE(m_oTrace, CLudTrace::DEBUG2,
+              "request in the read thread of its own connection refused: "
+                  << ErrorString(CORVEX_ERROR_NOT_ALLOWED_NOW) << ": 0x" << std::hex << CORVEX_ERROR_NOT_ALLOWED_NOW
+                  << LUD_FILE_LINE);
+    return CORVEX_ERROR_NOT_ALLOWED_NOW;
+}
+
 int32_t CCorvexClient::SendAndWait(const CGatewayTelegram& oRequest, CGatewayTelegram** ppoConfirmation,
                                    const int32_t* pnWaitTime)
 {
     *ppoConfirmation = nullptr;
-    int32_t nResult = 0;
+    int32_t nResult = CheckMayWait();
+    if (nResult != 0)
+    {
+        // Nothing goes out and nothing will wait for this number's answer.
+        ReleaseTelegramNumber(static_cast<uint16_t>(oRequest.GetNumber()));
+        return nResult;
+    }
     if (!oRequest.IsSerialisable())
     {
         nResult = CORVEX_ERROR_INVALID_PARAMETER;
@@ -245,7 +264,8 @@ CGatewayTelegram* CCorvexClient::TakeConfirmation(uint16_t nNumber)
 
 CGatewayTelegram* CCorvexClient::WaitConfirmation(uint16_t nNumber, const int32_t* pnWaitTime)
 {
-    const int32_t nWait = pnWaitTime != nullptr ? *pnWaitTime : m_nTimeout;
+    // The read thread takes only what is there: nothing arrives while it waits.
+    const int32_t nWait = m_oTCPIPConnection.IsReadThread() ? -1 : pnWaitTime != nullptr ? *pnWaitTime : m_nTimeout;
     const auto oDeadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(nWait < 0 ? 0 : nWait);
     CGatewayTelegram* poFound = nullptr;
     {
@@ -444,6 +464,11 @@ int32_t CCorvexClient::RunRequest(uint16_t nWord, const void* pPayload, size_t n
     {
         return CORVEX_ERROR_INVALID_PARAMETER;
     }
+    const int32_t nRefused = CheckMayWait();
+    if (nRefused != 0)
+    {
+        return nRefused;
+    }
     const uint16_t nNumber = TakeTelegramNumber(pnWaitTime);
     const CGatewayTelegram oRequest(nWord, static_cast<int16_t>(nNumber), pPayload, nLength);
     CGatewayTelegram* poReceived = nullptr;
@@ -463,6 +488,12 @@ int32_t CCorvexClient::RunRequest(uint16_t nWord, const void* pPayload, size_t n
 int32_t CCorvexClient::Open()
 {
     LUD_TRACE(m_oTrace, CLudTrace::INFO, "OPEN requested to " << GetAddressText());
+    // Refused before the numbering restarts: a refused request changes nothing.
+    const int32_t nRefused = CheckMayWait();
+    if (nRefused != 0)
+    {
+        return nRefused;
+    }
     m_nTelegramCounter.store(1);
     std::unique_ptr<CGatewayTelegram> poConfirmation;
     return Request(CMD_OPEN, nullptr, 0, poConfirmation);
@@ -473,6 +504,14 @@ int32_t CCorvexClient::Close()
     LUD_TRACE(m_oTrace, CLudTrace::INFO, "CLOSE requested to " << GetAddressText());
     std::unique_ptr<CGatewayTelegram> poConfirmation;
     return Request(CMD_CLOSE, nullptr, 0, poConfirmation);
+}
+
+int32_t CCorvexClient::CloseNoWait()
+{
+    LUD_TRACE(m_oTrace, CLudTrace::INFO, "CLOSE requested to " << GetAddressText());
+    const CGatewayTelegram oRequest(CommandWord(CMD_CLOSE), static_cast<int16_t>(TakeTelegramNumberNoWait()),
+                                    nullptr, 0);
+    return SendTelegram(oRequest);
 }
 
 int32_t CCorvexClient::Restart()

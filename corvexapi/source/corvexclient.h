@@ -26,6 +26,11 @@
 // - The read thread parses every frame into a spare telegram that it keeps
 //   while indications are not taken over, so the receive path allocates
 //   nothing per frame.
+// - A request that waits for its answer is refused with 0x50000, before
+//   anything is sent, when it is made in the connection's own read thread
+//   (from OnIndication or a callback it makes): only that thread reads the
+//   answer, so the wait could only end in a false time-out. Telegrams that
+//   nobody waits for go out from there as from anywhere.
 #pragma once
 
 #include <atomic>
@@ -135,6 +140,9 @@ public:
     // calls out to its user stops doing so first.
     virtual void BeginShutdown() { m_oTCPIPConnection.BeginShutdown(); }
     bool WaitShutdown() { return m_oTCPIPConnection.WaitShutdown(); }
+    // Stops calling out to its user (callbacks) at once; nothing else
+    // changes. Empty in a client that makes no such calls.
+    virtual void ClearCallbacks() {}
     int32_t GetConnectState() const { return m_oTCPIPConnection.GetState(); }
     CTCPIPConnection& GetTCPIPConnection() { return m_oTCPIPConnection; }
     int32_t GetDeviceType() const { return m_nDeviceType; }
@@ -160,6 +168,10 @@ public:
 
     virtual int32_t Open();
     virtual int32_t Close();
+    // CLOSE without waiting for its answer, for a caller that must not wait:
+    // in a read thread, the answer may need another read thread that is
+    // itself held up. The result is the send's.
+    int32_t CloseNoWait();
     int32_t Restart();
     int32_t GetInfo(CDeviceInfo* poInfo);
     int32_t GetStatus(std::string& strStatus);
@@ -210,6 +222,9 @@ protected:
         return RunRequest(CommandWord(nBase), pPayload, nLength, poConfirmation, pnWaitTime);
     }
     std::string GetAddressText() const { return m_oTCPIPConnection.GetIPAddress(); }
+    // 0x50000 (traced) when called in this client's read thread, where a
+    // request must not wait for its answer; else 0.
+    int32_t CheckMayWait();
     // For a client that serves more than one device type; called in the
     // requesting thread between requests, never while one is under way.
     void ChangeDeviceType(int32_t nDeviceType) { m_nDeviceType = nDeviceType; }

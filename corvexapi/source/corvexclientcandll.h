@@ -13,7 +13,9 @@
 //   read thread, so they are atomics; a setter's effect reaches the next
 //   indication.
 // - Callbacks run in the connection's read thread, one at a time per
-//   client; a callback must not delete its own client.
+//   client; a callback must not delete its own client (the device table
+//   refuses to close a handle from its own callback), and a request that
+//   waits for an answer on its own client is refused (the base client).
 #pragma once
 
 #include <atomic>
@@ -46,6 +48,8 @@ public:
     ~CCorvexClientCANDll() override;
     // Clears the callbacks, then asks the connection to end.
     void BeginShutdown() override;
+    // Clears all seven: no callback starts any more (one under way goes on).
+    void ClearCallbacks() override;
 
     // Installs the plain data callback and removes the timed one.
     void SetDataCallback(CANCallback pfnData);
@@ -82,7 +86,6 @@ private:
     // False (traced "Invalid CAN-Telegram received.") when the payload is too short.
     bool DecodeDataIndication(const std::string& strPayload, SDataIndication& oIndication);
 
-    void ClearCallbacks();
     void OnData(const std::string& strPayload);
     void OnSYNC(const std::string& strPayload);
     void OnEMCY(const std::string& strPayload);

@@ -98,6 +98,12 @@ int32_t CCorvexClientSPI::SendSequenceRequest(const uint8_t* pSequence, uint16_t
     {
         return CORVEX_ERROR_INVALID_PARAMETER;
     }
+    // Its answer is waited for later, which the read thread could not receive.
+    const int32_t nRefused = CheckMayWait();
+    if (nRefused != 0)
+    {
+        return nRefused;
+    }
     const uint16_t nNumber = TakeTelegramNumber();
     if (pnNumber != nullptr)
     {
@@ -116,6 +122,11 @@ int32_t CCorvexClientSPI::SendSequenceRequest(const uint8_t* pSequence, uint16_t
 
 int32_t CCorvexClientSPI::WaitSequenceConfirmation(uint16_t nNumber, uint8_t* pBuffer, uint32_t nBufferSize)
 {
+    const int32_t nRefused = CheckMayWait();
+    if (nRefused != 0)
+    {
+        return nRefused;
+    }
     CGatewayTelegram* poReceived = WaitConfirmation(nNumber);
     const std::unique_ptr<CGatewayTelegram> poConfirmation(poReceived);
     int32_t nResult = 0;

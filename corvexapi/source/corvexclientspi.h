@@ -46,7 +46,9 @@ public:
     // first byte (the return byte included), at most nBufferSize bytes.
     int32_t SequenceRequest(const uint8_t* pSequence, uint16_t nLength, uint8_t* pBuffer, uint32_t nBufferSize);
     // Only sends the sequence; its telegram number goes to *pnNumber (when
-    // given) for WaitSequenceConfirmation. The result is that of the send.
+    // given) for WaitSequenceConfirmation. The result is that of the send;
+    // like every request whose answer is waited for, it is refused with
+    // 0x50000 (nothing sent) in the client's own read thread.
     int32_t SendSequenceRequest(const uint8_t* pSequence, uint16_t nLength, uint16_t* pnNumber);
     // Collects the confirmation of a SendSequenceRequest; with a buffer,
     // copies the reply after the return byte (at most nBufferSize bytes).

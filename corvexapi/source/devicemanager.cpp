@@ -1,6 +1,7 @@
 // The device table: handles, opening and entering clients, closing them.
 #include "devicemanager.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "corvexclienti2c.h"
@@ -36,6 +37,34 @@ std::vector<CDeviceEntry*>& LeftEntries()
     static ULudNeverDestroyed<std::vector<CDeviceEntry*>> s_uEntries;
     return s_uEntries.m_oObject;
 }
+
+// A handle closed from a read thread whose client is deleted once its read
+// thread has come back; guarded by the table's lock.
+struct SClosedEntry
+{
+    int32_t m_nHandle;
+    CDeviceEntry* m_poEntry;
+};
+
+std::vector<SClosedEntry>& ClosedEntries()
+{
+    static ULudNeverDestroyed<std::vector<SClosedEntry>> s_uEntries;
+    return s_uEntries.m_oObject;
+}
+
+// Read threads closing a handle, each with the connection whose read thread
+// it waits for; guarded by the table's lock.
+struct SCloseWait
+{
+    const CLudTCPIPBase* m_poWaiting;
+    const CLudTCPIPBase* m_poAwaited;
+};
+
+std::vector<SCloseWait>& CloseWaits()
+{
+    static ULudNeverDestroyed<std::vector<SCloseWait>> s_uWaits;
+    return s_uWaits.m_oObject;
+}
 }  // namespace
 
 int32_t g_nLastDeviceHandle = 0;
@@ -61,6 +90,12 @@ void Enter(int32_t nHandle, CDeviceEntry* poEntry)
               "Device handle 0x" << std::hex << nHandle << " is allocted." << LUD_FILE_LINE);
 }
 
+void TraceClosed(int32_t nHandle)
+{
+    LUD_TRACE(g_oGlobalTrace, CLudTrace::DEBUG2,
+              "Device handle 0x" << std::hex << nHandle << " is closed." << LUD_FILE_LINE);
+}
+
 // Deletes an entry taken out of the table when it owns its client; the
 // caller holds no lock.
 void Release(int32_t nHandle, CDeviceEntry* poEntry)
@@ -69,8 +104,130 @@ void Release(int32_t nHandle, CDeviceEntry* poEntry)
     {
         delete poEntry;
     }
+    TraceClosed(nHandle);
+}
+
+bool OwnsClient(const CDeviceEntry* poEntry)
+{
+    return poEntry != nullptr && poEntry->m_bOwned && poEntry->m_poClient != nullptr;
+}
+
+// True in the read thread of the entry's client, where deleting the client
+// would end the thread under itself.
+bool IsEntryReadThread(const CDeviceEntry* poEntry)
+{
+    return poEntry != nullptr && poEntry->m_poClient != nullptr &&
+           poEntry->m_poClient->GetTCPIPConnection().IsReadThread();
+}
+
+// Under the table's lock: true when the read thread of poFrom waits in a
+// close, directly or through others, for the read thread of poTo.
+bool WaitsFor(const CLudTCPIPBase* poFrom, const CLudTCPIPBase* poTo)
+{
+    const std::vector<SCloseWait>& oWaits = CloseWaits();
+    // A thread waits for one other at a time, so the chain has at most as many links as there are waits.
+    for (size_t nLinks = 0; nLinks <= oWaits.size(); ++nLinks)
+    {
+        if (poFrom == poTo)
+        {
+            return true;
+        }
+        auto it = std::find_if(oWaits.begin(), oWaits.end(),
+                               [&](const SCloseWait& oWait) { return oWait.m_poWaiting == poFrom; });
+        if (it == oWaits.end())
+        {
+            return false;
+        }
+        poFrom = it->m_poAwaited;
+    }
+    return false;
+}
+
+// Deletes the clients of handles closed from read threads whose read
+// thread has come back since (never the caller's own).
+void ReapClosedEntries()
+{
+    std::vector<SClosedEntry> oReturned;
+    {
+        CLudLock oLock(DeviceMapMutex());
+        std::vector<SClosedEntry>& oClosed = ClosedEntries();
+        for (auto it = oClosed.begin(); it != oClosed.end();)
+        {
+            if (!IsEntryReadThread(it->m_poEntry) &&
+                it->m_poEntry->m_poClient->GetTCPIPConnection().IsReadThreadIdle())
+            {
+                oReturned.push_back(*it);
+                it = oClosed.erase(it);
+            }
+            else
+            {
+                ++it;
+            }
+        }
+    }
+    for (const SClosedEntry& oEntry : oReturned)
+    {
+        delete oEntry.m_poEntry;
+    }
+}
+
+// An owned entry taken out of the table by a close in a read thread (not its
+// own). That read thread must not wait without bound for this client's: the
+// two callbacks may be closing each other's handles. So it waits at most the
+// shutdown time, and not at all when the client's read thread is itself
+// waiting in a close that leads back to the caller; a client whose read
+// thread has not come back by then is kept and deleted later, never under
+// a callback that still runs in it.
+void CloseInReadThread(int32_t nHandle, CDeviceEntry* poEntry)
+{
+    CCorvexClient* poClient = poEntry->m_poClient;
+    poClient->BeginShutdown();
+    const SCloseWait oWait{CLudTCPIPBase::GetReadingConnection(), &poClient->GetTCPIPConnection()};
+    bool bWait = false;
+    {
+        CLudLock oLock(DeviceMapMutex());
+        bWait = !WaitsFor(oWait.m_poAwaited, oWait.m_poWaiting);
+        if (bWait)
+        {
+            CloseWaits().push_back(oWait);
+        }
+    }
+    bool bReturned = false;
+    if (bWait)
+    {
+        bReturned = poClient->WaitShutdown();
+        CLudLock oLock(DeviceMapMutex());
+        std::vector<SCloseWait>& oWaits = CloseWaits();
+        oWaits.erase(std::find_if(oWaits.begin(), oWaits.end(), [&](const SCloseWait& o) {
+            return o.m_poWaiting == oWait.m_poWaiting && o.m_poAwaited == oWait.m_poAwaited;
+        }));
+    }
+    if (bReturned)
+    {
+        Release(nHandle, poEntry);
+        return;
+    }
+    {
+        CLudLock oLock(DeviceMapMutex());
+        ClosedEntries().push_back({nHandle, poEntry});
+    }
     LUD_TRACE(g_oGlobalTrace, CLudTrace::DEBUG2,
-              "Device handle 0x" << std::hex << nHandle << " is closed." << LUD_FILE_LINE);
+              "Device handle 0x" << std::hex << nHandle
+                                 << ": its read thread is still busy, the connection goes once it has come back."
+                                 << LUD_FILE_LINE);
+    TraceClosed(nHandle);
+}
+
+// A client whose read thread did not come back when all were closed.
+void LeaveOpen(int32_t nHandle, CDeviceEntry* poEntry)
+{
+    {
+        CLudLock oLock(DeviceMapMutex());
+        LeftEntries().push_back(poEntry);
+    }
+    LUD_TRACE(g_oGlobalTrace, CLudTrace::WARNING,
+              "Device handle 0x" << std::hex << nHandle << " is left open: its read thread did not come back in time."
+                                 << LUD_FILE_LINE);
 }
 }  // namespace
 
@@ -85,6 +242,7 @@ CDeviceEntry::~CDeviceEntry()
 int32_t OpenDevice(int32_t& nHandle, const std::string& strAddress, int32_t nTimeout, int32_t nDeviceType,
                    int32_t nPortIndex, CLudTCPIPBase::ESocketType nSocketType)
 {
+    ReapClosedEntries();
     nHandle = DrawHandle();
     CCorvexClient* poClient = nullptr;
     switch (nDeviceType)
@@ -142,6 +300,7 @@ int32_t OpenDevice(int32_t& nHandle, const std::string& strAddress, int32_t nTim
 
 int32_t CloseDevice(int32_t nHandle)
 {
+    ReapClosedEntries();
     CDeviceEntry* poEntry = nullptr;
     {
         CLudLock oLock(DeviceMapMutex());
@@ -150,50 +309,78 @@ int32_t CloseDevice(int32_t nHandle)
         {
             return CORVEX_ERROR_INVALID_HANDLE;
         }
+        if (IsEntryReadThread(it->second))
+        {
+            // A callback closing its own handle: refused, and nothing changes.
+            return CORVEX_ERROR_NOT_ALLOWED_NOW;
+        }
         poEntry = it->second;
         DeviceMap().erase(it);
     }
-    Release(nHandle, poEntry);
+    if (OwnsClient(poEntry) && CLudTCPIPBase::GetReadingConnection() != nullptr)
+    {
+        CloseInReadThread(nHandle, poEntry);
+    }
+    else
+    {
+        Release(nHandle, poEntry);
+    }
     return 0;
 }
 
 void CloseAllDevices()
 {
     std::map<int32_t, CDeviceEntry*> oTaken;
+    std::vector<SClosedEntry> oClosed;
     {
         CLudLock oLock(DeviceMapMutex());
+        // No callback starts once closing has begun: all are cleared in one
+        // pass, before any connection is asked to end (which waits a little
+        // each). A program whose run-time ends before the library's may not
+        // be entered again.
+        for (const auto& oEntry : DeviceMap())
+        {
+            if (OwnsClient(oEntry.second))
+            {
+                oEntry.second->m_poClient->ClearCallbacks();
+            }
+        }
         oTaken.swap(DeviceMap());
+        oClosed.swap(ClosedEntries());
     }
-    auto bOwnsClient = [](const CDeviceEntry* poEntry) {
-        return poEntry != nullptr && poEntry->m_bOwned && poEntry->m_poClient != nullptr;
-    };
     for (const auto& oEntry : oTaken)
     {
-        if (bOwnsClient(oEntry.second))
+        if (OwnsClient(oEntry.second))
         {
             oEntry.second->m_poClient->BeginShutdown();
         }
     }
     for (const auto& oEntry : oTaken)
     {
-        if (bOwnsClient(oEntry.second) && !oEntry.second->m_poClient->WaitShutdown())
+        // The caller's own client (a callback that ends the process) is never deleted under it.
+        if (OwnsClient(oEntry.second) &&
+            (IsEntryReadThread(oEntry.second) || !oEntry.second->m_poClient->WaitShutdown()))
         {
-            {
-                CLudLock oLock(DeviceMapMutex());
-                LeftEntries().push_back(oEntry.second);
-            }
-            LUD_TRACE(g_oGlobalTrace, CLudTrace::WARNING,
-                      "Device handle 0x" << std::hex << oEntry.first
-                                         << " is left open: its read thread did not come back in time."
-                                         << LUD_FILE_LINE);
+            LeaveOpen(oEntry.first, oEntry.second);
             continue;
         }
         Release(oEntry.first, oEntry.second);
+    }
+    // Closed from read threads before, each with its own shutdown time, which ends no later than the others'.
+    for (const SClosedEntry& oEntry : oClosed)
+    {
+        if (IsEntryReadThread(oEntry.m_poEntry) || !oEntry.m_poEntry->m_poClient->WaitShutdown())
+        {
+            LeaveOpen(oEntry.m_nHandle, oEntry.m_poEntry);
+            continue;
+        }
+        delete oEntry.m_poEntry;
     }
 }
 
 void AddDevice(int32_t& nHandle, CDeviceEntry* poEntry)
 {
+    ReapClosedEntries();
     nHandle = DrawHandle();
     poEntry->m_nHandle = nHandle;
     poEntry->m_bOwned = false;
@@ -205,4 +392,11 @@ CDeviceEntry* FindDevice(int32_t nHandle)
     CLudLock oLock(DeviceMapMutex());
     auto it = DeviceMap().find(nHandle);
     return it != DeviceMap().end() ? it->second : nullptr;
+}
+
+bool IsDeviceReadThread(int32_t nHandle)
+{
+    CLudLock oLock(DeviceMapMutex());
+    auto it = DeviceMap().find(nHandle);
+    return it != DeviceMap().end() && IsEntryReadThread(it->second);
 }

@@ -16,12 +16,23 @@
 //   program that loaded the shared library at run time and exits with
 //   handles open gets its static objects destroyed before the library's
 //   unload entry closes the table.
-// - CloseAllDevices asks every connection to end before it waits for any,
-//   so read threads held up in callbacks that do not come back (a program
-//   ending while they run) cost one shutdown time together, not one each.
-//   A client whose read thread has not come back by then is left as it is,
-//   never deleted: that thread may still return into it. This is meant for
-//   the end of the process, where it is only memory.
+// - CloseAllDevices first clears every handle's callbacks in one pass, so
+//   that none starts once closing has begun, then asks every connection to
+//   end before it waits for any, so read threads held up in callbacks that
+//   do not come back (a program ending while they run) cost one shutdown
+//   time together, not one each. A client whose read thread has not come
+//   back by then is left as it is, never deleted: that thread may still
+//   return into it. This is meant for the end of the process, where it is
+//   only memory.
+// - Closes from callbacks. A callback closing its own handle is refused
+//   with 0x50000 and changes nothing (its client cannot be deleted under
+//   it). A close in any read thread never waits without bound for another
+//   read thread, which may be in a callback closing the caller's handle in
+//   turn: it waits at most the shutdown time, and not at all when that
+//   thread waits in a close leading back to the caller. The handle is
+//   closed either way; a client whose read thread has not come back yet is
+//   kept aside and deleted by a later OpenDevice, AddDevice, CloseDevice or
+//   CloseAllDevices once it has.
 #pragma once
 
 #include <cstdint>
@@ -66,8 +77,10 @@ extern CLudMutex& g_oDeviceMapMutex;
 // and so does a port outside 1..65535 (with 0x920000).
 int32_t OpenDevice(int32_t& nHandle, const std::string& strAddress, int32_t nTimeout, int32_t nDeviceType,
                    int32_t nPortIndex, CLudTCPIPBase::ESocketType nSocketType = CLudTCPIPBase::SOCKET_TCP);
-// 0, or 0x900000 for a handle not in the table. Deletes the client only
-// when the entry owns it; does not send CLOSE.
+// 0, or 0x900000 for a handle not in the table, or 0x50000 (nothing
+// changed) in the read thread of the handle's own client. Deletes the
+// client only when the entry owns it (see the notes for a close in a read
+// thread); does not send CLOSE.
 int32_t CloseDevice(int32_t nHandle);
 // Closes every handle, in handle order, within one shutdown time of the
 // connections (see the notes).
@@ -77,6 +90,9 @@ void CloseAllDevices();
 void AddDevice(int32_t& nHandle, CDeviceEntry* poEntry);
 // The entry of a handle, or null.
 CDeviceEntry* FindDevice(int32_t nHandle);
+// True in the read thread of the handle's client, that is in one of its
+// callbacks, where the handle must not be closed.
+bool IsDeviceReadThread(int32_t nHandle);
 
 // The client behind a CAN handle: a callback CAN client carrying its handle.
 CCorvexClient* CreateCANDeviceClient(int32_t nHandle, int32_t nTimeout);

@@ -4,10 +4,12 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include "corvexclient.h"
 #include "corvexsim.h"
 #include "gatewayfixture.h"
+#include "readthreadcaller.h"
 
 namespace
 {
@@ -535,4 +537,82 @@ TEST(CorvexClientLifetime, DestroyedWhileIndicationsStream)
     poClient.reset();  // the read thread is inside OnIndication calls right now
     oSim.StopIndications();
     SUCCEED();
+}
+
+TEST(CorvexClientReadThread, RequestsThatWaitAreRefusedInTheClientsOwnReadThreadAndSendNothing)
+{
+    // Its answer could only be read by the thread that would wait for it.
+    constexpr int32_t TIMEOUT_MS = 3000;
+    CCorvexSim oSim(CCorvexClient::DEVICE_CAN);
+    ASSERT_EQ(oSim.Start("127.0.38.10", 0), 0);
+    CReadThreadCaller<CCorvexClient> oClient(CCorvexClient::DEVICE_CAN, TIMEOUT_MS);
+    ASSERT_EQ(oClient.Connect("127.0.38.10", oSim.GetPort()), 0);
+    ASSERT_TRUE(oSim.WaitForConnectionCount(1, TEST_WAIT_MS));
+    ASSERT_EQ(oClient.Open(), 0);
+    struct Case
+    {
+        const char* pszName;
+        CReadThreadCaller<CCorvexClient>::FCall fnCall;
+        int32_t nResult;
+    };
+    const Case kCases[] = {
+        {"a command (the request pattern)", [](CCorvexClient& c) { return c.WriteDigital(1); }, 0x50000},
+        {"OPEN", [](CCorvexClient& c) { return c.Open(); }, 0x50000},
+        {"SendAndWait of a numbered request",
+         [](CCorvexClient& c) {
+             const CGatewayTelegram oRequest(c.CommandWord(CCorvexClient::CMD_STATUS),
+                                             static_cast<int16_t>(c.TakeTelegramNumber()), nullptr, 0);
+             CGatewayTelegram* poConfirmation = nullptr;
+             return c.SendAndWait(oRequest, &poConfirmation);
+         },
+         0x50000},
+        // Nothing can arrive while the read thread waits: it takes only what is there.
+        {"WaitConfirmation",
+         [](CCorvexClient& c) {
+             const CGatewayTelegram* poConfirmation = c.WaitConfirmation(c.TakeTelegramNumber());
+             const int32_t nFound = poConfirmation != nullptr ? 1 : 0;
+             delete poConfirmation;
+             return nFound;
+         },
+         0},
+        // A telegram nobody waits for goes out from there as from anywhere.
+        {"SendTelegram",
+         [](CCorvexClient& c) {
+             return c.SendTelegram(CGatewayTelegram(c.CommandWord(CCorvexClient::CMD_STATUS),
+                                                    static_cast<int16_t>(c.TakeTelegramNumberNoWait()), nullptr, 0));
+         },
+         0},
+    };
+    for (const Case& c : kCases)
+    {
+        SCOPED_TRACE(c.pszName);
+        const uint16_t nCounter = oClient.GetTelegramCounter();
+        const uint64_t nRequests = oSim.GetLog().GetCount();
+        int32_t nResult = -1;
+        int64_t nMilliseconds = 0;
+        ASSERT_TRUE(oClient.CallInReadThread(oSim, c.fnCall, nResult, nMilliseconds, 3 * TIMEOUT_MS));
+        EXPECT_EQ(nResult, c.nResult);
+        EXPECT_LT(nMilliseconds, TIMEOUT_MS);
+        // From this thread the client answers as always; the gateway got only
+        // that request (after the telegram sent without waiting).
+        std::string strStatus;
+        EXPECT_EQ(oClient.GetStatus(strStatus), 0);
+        const bool bSent = std::string(c.pszName) == "SendTelegram";
+        ASSERT_TRUE(oSim.GetLog().WaitForCount(nRequests + (bSent ? 2 : 1), TEST_WAIT_MS));
+        std::vector<uint16_t> oCommands;
+        for (const CCorvexSimRequest& oRequest : oSim.GetLog().GetRequests())
+        {
+            if (oRequest.m_nIndex >= nRequests)
+            {
+                oCommands.push_back(oRequest.m_nCommand);
+            }
+        }
+        const uint16_t nStatus = oClient.CommandWord(CCorvexClient::CMD_STATUS);
+        const std::vector<uint16_t> oExpected(bSent ? 2 : 1, nStatus);
+        EXPECT_EQ(oCommands, oExpected);
+        if (std::string(c.pszName) == "OPEN")
+        {
+            EXPECT_EQ(oClient.GetTelegramCounter(), static_cast<uint16_t>(nCounter + 1)) << "OPEN restarts nothing";
+        }
+    }
 }

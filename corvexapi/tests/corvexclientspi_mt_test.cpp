@@ -8,6 +8,7 @@
 
 #include "corvexclientspi.h"
 #include "kindclientfixture.h"
+#include "readthreadcaller.h"
 
 using namespace kindtest;
 
@@ -261,4 +262,50 @@ TEST_F(SpiClient, TraceLinesNameCommandAndAddress)
               "DATA REQ requested to 127.0.0.4" + strTail);
     EXPECT_EQ(Head(TraceLine("SEQUENCE REQ"), "SEQUENCE REQ requested to 127.0.0.4" + strTail),
               "SEQUENCE REQ requested to 127.0.0.4" + strTail);
+}
+
+TEST(SpiClientReadThread, RequestsThatWaitAreRefusedInTheClientsOwnReadThreadAndSendNothing)
+{
+    constexpr int32_t TIMEOUT_MS = 3000;
+    CCorvexSim oSim(CCorvexClient::DEVICE_SPI);
+    CCorvexSimKinds oKinds(oSim);
+    ASSERT_EQ(oSim.Start("127.0.38.11", 0), 0);
+    CReadThreadCaller<CCorvexClientSPI> oClient(TIMEOUT_MS);
+    ASSERT_EQ(oClient.Connect("127.0.38.11", oSim.GetPort()), 0);
+    ASSERT_TRUE(oSim.WaitForConnectionCount(1, TEST_WAIT_MS));
+    const std::string strSequence = Bytes("30 01 31");
+    uint8_t acBuffer[4] = {};
+    struct Case
+    {
+        const char* pszName;
+        CReadThreadCaller<CCorvexClientSPI>::FCall fnCall;
+    };
+    const Case kCases[] = {
+        {"SequenceRequest", [&](CCorvexClientSPI& c) { return c.SequenceRequest(Data(strSequence), 3, acBuffer, 4); }},
+        {"SendSequenceRequest",
+         [&](CCorvexClientSPI& c) {
+             uint16_t nNumber = 0;
+             return c.SendSequenceRequest(Data(strSequence), 3, &nNumber);
+         }},
+        {"WaitSequenceConfirmation", [&](CCorvexClientSPI& c) { return c.WaitSequenceConfirmation(0, acBuffer, 4); }},
+        {"DataRequest", [&](CCorvexClientSPI& c) { return c.DataRequest(Data(strSequence), 3, acBuffer, 4); }},
+    };
+    for (const Case& c : kCases)
+    {
+        SCOPED_TRACE(c.pszName);
+        const uint64_t nRequests = oSim.GetLog().GetCount();
+        int32_t nResult = -1;
+        int64_t nMilliseconds = 0;
+        ASSERT_TRUE(oClient.CallInReadThread(oSim, c.fnCall, nResult, nMilliseconds, 3 * TIMEOUT_MS));
+        EXPECT_EQ(nResult, 0x50000);
+        EXPECT_LT(nMilliseconds, TIMEOUT_MS);
+        // A request from this thread is the next the gateway gets.
+        uint32_t nBaud = 0;
+        uint8_t nLevel = 0, nAux = 0, nClock = 0;
+        EXPECT_EQ(oClient.GetGlobals(nBaud, nLevel, nAux, nClock), 0);
+        CCorvexSimRequest oNext;
+        ASSERT_TRUE(oSim.GetLog().WaitFor([](const CCorvexSimRequest&) { return true; }, TEST_WAIT_MS, &oNext,
+                                          nRequests));
+        EXPECT_EQ(oNext.m_nCommand, 0x308);
+    }
 }

@@ -531,3 +531,29 @@ TEST(FlatInterfaceShared, HandlesWhoseCallbacksDoNotComeBackAreClosedWithinOneSh
     }
     EXPECT_TRUE(oSim.WaitForConnectionCount(0, WAIT_MS));
 }
+
+TEST(FlatInterfaceShared, ProgramEndedByACallbackClosesTheOtherHandlesAndLeavesThatOne)
+{
+    CCorvexSim oSim(CCorvexSim::DEVICE_TYPE_CAN);
+    CCorvexSimCAN oCAN(oSim);
+    ASSERT_EQ(oSim.Start("127.0.38.12", 5001), 0);
+    CUnloadDirectory oDirectory(TraceIni());
+    ASSERT_TRUE(oDirectory.IsValid());
+    CChildProgram oProgram;
+    // The unload entry runs in the first handle's read thread, which exit()
+    // ends inside its callback.
+    ASSERT_TRUE(oDirectory.Start(oProgram, CUnloadDirectory::Arguments("127.0.38.12", 2, {"exitcb"})));
+    oProgram.CloseInput();
+    ASSERT_TRUE(oDirectory.WaitForOutput("2 handles open")) << oDirectory.Output();
+    CCorvexSimCANFrame oFrame;
+    oFrame.m_nIdentifier = 0x123;
+    oFrame.m_strData = "\x11";
+    EXPECT_EQ(oCAN.PutOnBus(oFrame), 2u);
+    EXPECT_EQ(oProgram.Wait(60000), EXIT_BY_CALL) << oDirectory.Output();
+    EXPECT_NE(oDirectory.Output().find("ending in a callback"), std::string::npos) << oDirectory.Output();
+    EXPECT_TRUE(oSim.WaitForConnectionCount(0, WAIT_MS));
+    // That handle's client is not deleted under the thread the program ends in.
+    const std::string strTrace = ReadTraceFiles(oDirectory);
+    EXPECT_NE(strTrace.find("Device handle 0x1 is left open"), std::string::npos) << strTrace;
+    EXPECT_NE(strTrace.find("Device handle 0x2 is closed."), std::string::npos) << strTrace;
+}

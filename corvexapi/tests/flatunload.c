@@ -13,6 +13,9 @@
  *            program ends once a frame has reached each of them
  *   quit     as block, but the callback ends its thread (pthread_exit), as
  *            an interpreter that is shutting down ends threads entering it
+ *   exitcb   a data callback on the first handle only, which ends the
+ *            program with exit(EXIT_BY_CALL) at its first frame: the unload
+ *            entry runs in that handle's read thread
  * Each step it reaches is printed (and flushed, for whoever watches the
  * output); the last line before the end gives the monotonic clock in
  * milliseconds. Exit code 0 (EXIT_BY_CALL with exit) when all went as
@@ -45,6 +48,7 @@ static pthread_mutex_t g_oMutex = PTHREAD_MUTEX_INITIALIZER;
 static pthread_cond_t g_oChanged = PTHREAD_COND_INITIALIZER;
 static int g_nEntered = 0;
 static int g_bQuitThread = 0;
+static int g_bExitInCallback = 0;
 
 /* Stands for a callback that does not come back: it reports that it was
  * entered, then waits for something that never happens or ends its thread. */
@@ -58,6 +62,20 @@ static void OnFrame(uint32_t nIdentifier, const uint8_t* pData, int32_t nLength,
     (void)nHandle;
     (void)nSeconds;
     (void)nMicroseconds;
+    if (g_bExitInCallback)
+    {
+        struct timespec oNow;
+        /* Through the lock the main thread waits with: what it did with the
+         * handles comes before the end the callback makes. */
+        pthread_mutex_lock(&g_oMutex);
+        ++g_nEntered;
+        pthread_mutex_unlock(&g_oMutex);
+        clock_gettime(CLOCK_MONOTONIC, &oNow);
+        printf("flatunload: ending in a callback at %lld ms\n",
+               (long long)oNow.tv_sec * 1000 + oNow.tv_nsec / 1000000);
+        fflush(stdout);
+        exit(EXIT_BY_CALL);
+    }
     pthread_mutex_lock(&g_oMutex);
     ++g_nEntered;
     pthread_cond_broadcast(&g_oChanged);
@@ -115,11 +133,13 @@ int main(int argc, char** argv)
 
     if (argc < 4)
     {
-        printf("usage: flatunload <library> <gateway address> <handle count> [dlclose] [exit] [wait] [block|quit]\n");
+        printf("usage: flatunload <library> <gateway address> <handle count> [dlclose] [exit] [wait] "
+               "[block|quit|exitcb]\n");
         return 100;
     }
     nCount = atoi(argv[3]);
     g_bQuitThread = HasOption(argc, argv, "quit");
+    g_bExitInCallback = HasOption(argc, argv, "exitcb");
     bCallbacks = g_bQuitThread || HasOption(argc, argv, "block");
     poLibrary = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
     if (poLibrary == NULL)
@@ -142,7 +162,7 @@ int main(int argc, char** argv)
     {
         int32_t nHandle = -1;
         int32_t nResult = pfnOpenDevice(&nHandle, 0, 1, 0, argv[2], TIMEOUT_MS);
-        if (nResult == 0 && bCallbacks)
+        if (nResult == 0 && (bCallbacks || (g_bExitInCallback && i == 0)))
         {
             nResult = pfnSetCallback(nHandle, OnFrame);
         }
@@ -154,6 +174,13 @@ int main(int argc, char** argv)
     }
     printf("flatunload: %d handles open\n", nCount);
     fflush(stdout);
+    if (g_bExitInCallback)
+    {
+        /* The callback ends the program; this waits in vain. */
+        WaitForCallbacks(nCount + 1);
+        printf("flatunload: step 7 failed: the callback did not end the program\n");
+        return 7;
+    }
     if (bCallbacks)
     {
         if (!WaitForCallbacks(nCount))

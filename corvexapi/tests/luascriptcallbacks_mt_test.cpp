@@ -208,3 +208,34 @@ TEST_F(NamedCallbacks, StopHookEndsPlainLuaInAnotherThread)
     poContext->RequestStop();
     EXPECT_TRUE(IsStopError(oRun.get()));
 }
+
+// Named functions run in the script's thread, not in the handle's read
+// thread: a request on their own handle is answered and closing it works.
+TEST_F(NamedCallbacks, MayMakeRequestsOnTheirOwnHandleAndCloseIt)
+{
+    StartGateway("127.0.38.20");
+    RegisterTestFunctions(m_oState.Get());
+    ASSERT_EQ(Open(true, true), "0");
+    ASSERT_EQ(m_oState.Run(R"(
+done = nil
+function OnFrame(id, len, data, flags, handle)
+  local rc = LS_CANGetGlobals(handle)
+  local wrc = LS_CANWrite(handle, 0x55, 1, {7})
+  done = string.format("%d %d %d", rc, wrc, LS_CANCloseDevice(handle))
+end
+function WaitDone()
+  for i = 1, 2000 do
+    if done then return done end
+    LS_Sleep(10)
+  end
+  return "none"
+end
+)"),
+              "");
+    ASSERT_EQ(m_oState.Run("return LS_CANSetCallback(h, 'OnFrame')"), "0");
+    m_oCAN.PutOnBus(Frame(0x30, "01"));
+    EXPECT_EQ(m_oState.Run("return WaitDone()"), "\"0 0 0\"");
+    EXPECT_EQ(FindDevice(Handle()), nullptr);
+    EXPECT_EQ(m_oSim.GetDevice().GetCloseCount(), 1u);
+    EXPECT_TRUE(m_oSim.WaitForConnectionCount(0, WAIT_MS));
+}

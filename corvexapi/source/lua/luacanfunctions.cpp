@@ -15,6 +15,8 @@
 #include <climits>
 
 #include "corvexapi.h"
+#include "corvexerror.h"
+#include "devicemanager.h"
 #include "luacallbacknames.h"
 #include "luamessagedelivery.h"
 #include "luamessagegetter.h"
@@ -150,6 +152,11 @@ int DoCANCloseDevice(lua_State* L)
     return CallForResultCode(
         L, SYNTAX_CLOSE_DEVICE, GetCANScriptMutex(), [&](CLuaScriptCall& oCall) { return ReadHandle(oCall, nHandle); },
         [&] {
+            // A refused close (from the handle's own receiving thread) must leave its callbacks.
+            if (IsDeviceReadThread(nHandle))
+            {
+                return CORVEX_ERROR_NOT_ALLOWED_NOW;
+            }
             CANSetCallback(nHandle, nullptr);
             const int32_t nResult = CANSetCallbackEx(nHandle, nullptr);
             return nResult == 0 ? CANCloseDevice(nHandle) : nResult;
