@@ -33,6 +33,16 @@
 // - A derived class whose OnData or OnConnectionState uses its own members
 //   calls Shutdown in its own destructor: the worker threads must not call
 //   into a derived part that is already gone.
+// - Sending never waits without bound for a peer that reads nothing more: a
+//   send waits for room in the socket only until the send time-out
+//   (SLudTCPIPTimings::m_nSendTimeoutMs, SetSendTimeout), and then fails.
+//   (A passive UDP object's answer, a sendto that only this host's buffer
+//   can hold up, is sent as before.)
+//   Part of the buffer may have gone by then, so the connection is dropped
+//   (as by Disconnect: the read thread ends it) rather than left to carry a
+//   torn frame. Sends on one connection take turns under a send lock, so a
+//   buffer goes out whole before the next one starts; the receive path never
+//   takes that lock, and the wait for it ends at the same time-out.
 // - There is no socket library to start on this platform. State 5 (class not
 //   initialized) stands for an object that could not set up its wake-up
 //   descriptors or start its threads; such an object stays unusable.
@@ -65,6 +75,11 @@ struct SLudTCPIPTimings
     uint32_t m_nIdleWaitMs = 2000;
     // Disconnect time-out used when an object is shut down while connected.
     uint32_t m_nShutdownDisconnectMs = 2000;
+    // How long a Send waits for a peer to take its bytes (the wait for
+    // the send lock included). Long enough for a live peer that is merely
+    // slow, short enough that one that reads nothing more frees the sender.
+    // Owners with a time-out of their own set theirs (SetSendTimeout).
+    uint32_t m_nSendTimeoutMs = 30000;
     // Receive sizes of one read. A framed TCP connection reads more at once:
     // the frames are put together whatever the blocks, and a busy gateway
     // sends tens of thousands of telegrams a second, so fewer system calls
@@ -158,8 +173,15 @@ public:
     // the object is disconnected again and may listen anew. False when it
     // was not waiting for a client; one that came first stays connected.
     bool StopListening();
-    // Sends every byte or fails.
+    // Sends every byte or fails. A send whose bytes cannot all go out
+    // within the send time-out gives RESULT_TIMEOUT and drops the connection;
+    // the read thread has ended it when Send returns (unless Send runs in the
+    // read thread, or that thread does not come back within the send time-out
+    // once more), so that later calls find the connection gone.
     EResult Send(const void* pData, uint32_t nLength);
+    // In milliseconds; LUD_INFINITE waits without limit. For sends from now on.
+    void SetSendTimeout(uint32_t nMilliseconds) { m_nSendTimeoutMs.store(nMilliseconds); }
+    uint32_t GetSendTimeout() const { return m_nSendTimeoutMs.load(); }
 
     // RESULT_OK with the matched front of the buffer, or RESULT_TIMEOUT with
     // the whole buffer (which is then empty).
@@ -266,6 +288,17 @@ private:
     bool BeginDisconnect();
     void WaitDisconnected(std::chrono::steady_clock::time_point oDeadline);
     EResult GetAddress(bool bPeer, std::string& strAddress, uint16_t& nPort);
+    // Send's results outside state 3 (RESULT_OK in state 3).
+    static EResult SendStateResult(int32_t nState);
+    // send() under the send lock, bounded by the send time-out.
+    EResult SendStream(const char* pBytes, uint32_t nLength);
+    // Writes while the socket takes bytes, waits for room until oDeadline;
+    // nDone counts what went out.
+    static EResult SendUntil(int hSocket, const char* pBytes, uint32_t nLength, uint32_t& nDone,
+                             std::chrono::steady_clock::time_point oDeadline);
+    // After a send that timed out: claims the connection and has the read
+    // thread end it; false when it was not connected any more.
+    bool DropAfterSendTimeout(int hSocket, uint32_t nDone, uint32_t nLength);
     // Until both threads are done with an earlier connection.
     bool WaitThreadsIdle(uint32_t nMilliseconds);
     void SetPeerAddress(const sockaddr_in& oAddress, int32_t nLength);
@@ -282,6 +315,9 @@ private:
     // True while m_hSocket is the shared server socket (passive UDP).
     std::atomic<bool> m_bSharedSocket{false};
     std::atomic<int32_t> m_nSocketUsers{0};
+    // Taken by each send() for its whole buffer; never by the receive path.
+    CLudMutex m_oSendMutex;
+    std::atomic<uint32_t> m_nSendTimeoutMs;
     std::string m_strReceiveBuffer;
     CLudMutex m_oReceiveMutex;
     CLudEvent m_oDisconnected;

@@ -77,6 +77,18 @@ CRawSocket CRawSocket::Listening(const std::string& strAddress, uint16_t& nPort,
     return oSocket;
 }
 
+CRawSocket CRawSocket::ListeningWithSmallBuffer(const std::string& strAddress, uint16_t& nPort)
+{
+    CRawSocket oSocket = Bound(strAddress, nPort);
+    const int nSmall = 1;  // the kernel raises it to its least size
+    if (oSocket.IsOpen() &&
+        (setsockopt(oSocket.Get(), SOL_SOCKET, SO_RCVBUF, &nSmall, sizeof(nSmall)) != 0 || listen(oSocket.Get(), 16) != 0))
+    {
+        oSocket.Close();
+    }
+    return oSocket;
+}
+
 CRawSocket CRawSocket::Connected(const std::string& strAddress, uint16_t nPort)
 {
     CRawSocket oSocket(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));

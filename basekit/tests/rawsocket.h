@@ -33,6 +33,9 @@ public:
     // A bound socket of the type (port 0: an ephemeral one, read back into nPort).
     static CRawSocket Bound(const std::string& strAddress, uint16_t& nPort, int nType = SOCK_STREAM);
     static CRawSocket Listening(const std::string& strAddress, uint16_t& nPort, int nBacklog = 16);
+    // Listening with the smallest receive buffer, which the connections it
+    // accepts take over: a peer that reads nothing of them is full soon.
+    static CRawSocket ListeningWithSmallBuffer(const std::string& strAddress, uint16_t& nPort);
     // Connected with TCP_NODELAY; closed when the connection is refused.
     static CRawSocket Connected(const std::string& strAddress, uint16_t nPort);
 

@@ -1,7 +1,8 @@
 // TCP/IP connection over real loopback sockets: connecting (active and
 // passive, synchronous and asynchronous), refusals and time-outs, results by
-// state, peers closing, sending, prompt destruction (also of many at once)
-// and trace texts.
+// state, peers closing, sending (also to a peer that reads nothing more, and
+// from two threads at once), prompt destruction (also of many at once) and
+// trace texts.
 #include <gtest/gtest.h>
 
 #include <sys/socket.h>
@@ -16,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "boundedcall.h"
 #include "ludserversockettable.h"
 #include "tcpiptestpeer.h"
 
@@ -426,6 +428,95 @@ TEST(TCPIPSend, DisconnectReleasesSendBlockedByPeerThatDoesNotRead)
     oSender.join();
     EXPECT_EQ(nResult, CLudTCPIPBase::RESULT_FAILURE);
     EXPECT_EQ(oConnection.GetState(), CLudTCPIPBase::STATE_DISCONNECTED);
+}
+
+TEST(TCPIPSend, BuffersOfTwoSendersArriveWholeOneAfterTheOther)
+{
+    // The peer's small window makes the sockets take a buffer in pieces; no
+    // piece of the other sender may come between them.
+    const std::string strAddress = TestAddress(44);
+    CTestConnection oConnection;
+    uint16_t nPort = 0;
+    CRawSocket oListener = CRawSocket::ListeningWithSmallBuffer(strAddress, nPort);
+    ASSERT_EQ(oConnection.ConnectActive(strAddress, nPort, TEST_WAIT_MS), CLudTCPIPBase::RESULT_OK);
+    CRawSocket oPeer = oListener.Accept();
+    ASSERT_TRUE(oPeer.IsOpen());
+    constexpr size_t kSize = 65000;  // about the largest gateway telegram
+    constexpr int kEach = 50;
+    const std::string strA(kSize, 'A');
+    const std::string strB(kSize, 'B');
+    const auto SendAll = [&](const std::string& strData) {
+        for (int i = 0; i < kEach; ++i)
+        {
+            if (oConnection.Send(strData.data(), static_cast<uint32_t>(strData.size())) != CLudTCPIPBase::RESULT_OK)
+            {
+                return false;
+            }
+        }
+        return true;
+    };
+    CBoundedCall<bool> oSenderA([&] { return SendAll(strA); });
+    CBoundedCall<bool> oSenderB([&] { return SendAll(strB); });
+    const std::string strReceived = oPeer.Receive(2 * kEach * kSize, 3 * TEST_WAIT_MS);
+    ASSERT_TRUE(oSenderA.Wait(TEST_WAIT_MS) && oSenderB.Wait(TEST_WAIT_MS)) << strReceived.size() << " bytes came";
+    EXPECT_TRUE(oSenderA.Get());
+    EXPECT_TRUE(oSenderB.Get());
+    ASSERT_EQ(strReceived.size(), 2 * kEach * kSize);
+    int nTorn = 0;
+    for (size_t nOffset = 0; nOffset < strReceived.size(); nOffset += kSize)
+    {
+        nTorn += strReceived.find_first_not_of(strReceived[nOffset], nOffset) < nOffset + kSize ? 1 : 0;
+    }
+    EXPECT_EQ(nTorn, 0) << "buffers with bytes of the other sender among theirs";
+}
+
+TEST(TCPIPSend, SendToAPeerThatStopsReadingTimesOutAndDropsTheConnection)
+{
+    CTraceCapture oTrace;
+    constexpr uint32_t kTimeoutMs = 1000;
+    const std::string strAddress = TestAddress(43);
+    CTestConnection oConnection;
+    oConnection.SetSendTimeout(kTimeoutMs);
+    uint16_t nPort = 0;
+    CRawSocket oListener = CRawSocket::ListeningWithSmallBuffer(strAddress, nPort);
+    ASSERT_EQ(oConnection.ConnectActive(strAddress, nPort, TEST_WAIT_MS), CLudTCPIPBase::RESULT_OK);
+    CRawSocket oPeer = oListener.Accept();
+    ASSERT_TRUE(oPeer.IsOpen());
+    const std::string strData(64u * 1024u * 1024u, 'z');  // far more than both socket buffers take
+    CBoundedCall<CLudTCPIPBase::EResult> oStuck(
+        [&] { return oConnection.Send(strData.data(), static_cast<uint32_t>(strData.size())); });
+    // Bytes at the peer: the send is under way and cannot finish.
+    ASSERT_TRUE(oPeer.WaitReadable());
+    // Another sender meanwhile waits its turn, and no longer than its own time-out.
+    CBoundedCall<CLudTCPIPBase::EResult> oNext(
+        [&] { return oConnection.Send(kHello.data(), static_cast<uint32_t>(kHello.size())); });
+    const bool bStuckReturned = oStuck.Wait(3 * kTimeoutMs);
+    const bool bNextReturned = oNext.Wait(3 * kTimeoutMs);
+    if (!bStuckReturned || !bNextReturned)
+    {
+        oPeer.Close();  // releases the sends, so that the test fails instead of hanging
+    }
+    ASSERT_TRUE(bStuckReturned) << "the send still waits after three times its time-out";
+    ASSERT_TRUE(bNextReturned) << "the second send still waits after three times its time-out";
+    EXPECT_EQ(oStuck.Get(), CLudTCPIPBase::RESULT_TIMEOUT);
+    EXPECT_GE(oStuck.ElapsedMs(), int64_t(kTimeoutMs) - 1);
+    const CLudTCPIPBase::EResult nNext = oNext.Get();
+    EXPECT_TRUE(nNext == CLudTCPIPBase::RESULT_NOT_CONNECTED || nNext == CLudTCPIPBase::RESULT_NOT_ALLOWED ||
+                nNext == CLudTCPIPBase::RESULT_TIMEOUT)
+        << nNext;
+    // Part of the buffer went, so the connection is gone, and a later send says so at once.
+    EXPECT_EQ(oConnection.GetState(), CLudTCPIPBase::STATE_DISCONNECTED);
+    const auto tLater = std::chrono::steady_clock::now();
+    EXPECT_EQ(oConnection.Send(kHello.data(), static_cast<uint32_t>(kHello.size())),
+              CLudTCPIPBase::RESULT_NOT_CONNECTED);
+    EXPECT_LT(std::chrono::steady_clock::now() - tLater, std::chrono::milliseconds(kTimeoutMs));
+    EXPECT_TRUE(oPeer.WaitClosed());
+    const auto vecReports = oConnection.StateReports();
+    ASSERT_EQ(vecReports.size(), 2u);
+    EXPECT_EQ(vecReports[1], std::make_pair(false, -1));
+    const CCaptureTraceServer::SLine oLine = oTrace.WaitForText("Send-Timeout, TCP/IP-Address=" + strAddress);
+    EXPECT_EQ(oLine.m_nLevel, CLudTrace::ERROR);
+    EXPECT_NE(oLine.m_strText.find(",Timeout=1000,"), std::string::npos) << oLine.m_strText;
 }
 
 TEST(TCPIPDestroy, WhileConnectedToASilentPeer)

@@ -678,6 +678,32 @@ TEST_F(CTraceMonitor, AfterAMissedAcknowledgementLinesGoWithoutWaiting)
     EXPECT_TRUE(WaitUntil([&] { return poConnection->GetMissedAcks() == 2u; }));
 }
 
+TEST_F(CTraceMonitor, ClientThatReadsNothingMoreIsClosedOnceASendTimesOut)
+{
+    // Missed acknowledgements let the lines go without waiting.
+    StartServer(41, 2, 1, Timings(100));
+    CLudTrace oChannel("CMonA", "a");
+    const int32_t nId = Registered(oChannel);
+    auto poSilent = Watching(ERROR_);
+    poSilent->SetAutoAcknowledge(false);
+    CLudTraceConnection* poSilentConnection = Monitor().GetTraceConnection(0);
+    poSilentConnection->SetSendTimeout(500);
+    auto poReader = Watching(ERROR_);
+    // A few lines of 900 KB fill both sockets of the client that reads nothing.
+    const std::string strLong(900u * 1024u, 'l');
+    constexpr int kLines = 10;
+    for (int i = 0; i < kLines; ++i)
+    {
+        oChannel.Trace(ERROR_, strLong);
+    }
+    // Its sender gives up and ends the connection; the other client goes on.
+    EXPECT_TRUE(WaitUntil([&] { return WasTraced("Send-Timeout, TCP/IP-Address=" + Address(41)); }));
+    EXPECT_TRUE(WaitUntil([&] { return poSilentConnection->GetState() != CLudTCPIPBase::STATE_CONNECTED; }));
+    oChannel.Trace(ERROR_, "after");
+    EXPECT_EQ(LinesUntil(*poReader, nId, " after").size(), kLines + 1u);
+    EXPECT_TRUE(poSilent->WaitClosed());
+}
+
 TEST_F(CTraceMonitor, LinesBeyondTheBoundAreDroppedForThatClientAndCounted)
 {
     StartServer(13, 2, 1, Timings(ONE_HOUR_MS, 5));

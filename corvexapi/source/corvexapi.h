@@ -48,9 +48,11 @@ typedef struct CDeviceInfo
 
 /* Opens a TCP connection to CAN port nPortIndex (0..3: port 5001 + 100 x
  * index) of the gateway at pszAddress under a new handle, then OPEN and
- * SET_CONFIG(ConfirmData, Monitor). nTimeout (ms) bounds the connect and each
- * confirmation. *pnHandle is -1 when no connection could be made; a failing
- * OPEN leaves the handle open. */
+ * SET_CONFIG(ConfirmData, Monitor). nTimeout (ms) bounds the connect, each
+ * confirmation and each send: a telegram the gateway does not take within it
+ * gives 0x40000 and closes the connection, so that later calls give 0x30000.
+ * *pnHandle is -1 when no connection could be made; a failing OPEN leaves the
+ * handle open. */
 int32_t CANOpenDevice(int32_t* pnHandle, int32_t ConfirmData, int32_t Monitor, int32_t nPortIndex,
                       const char* pszAddress, int32_t nTimeout);
 /* As CANOpenDevice; nSocketType 1 TCP, 2 UDP. */

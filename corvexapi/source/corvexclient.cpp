@@ -55,6 +55,12 @@ CCorvexClient::CCorvexClient(int32_t nDeviceType, int32_t nTimeout)
 {
     m_oTCPIPConnection.SetOwner(this);
     m_oTCPIPConnection.SetFraming(2, CLudTCPIPBase::BYTE_ORDER_NATIVE);
+    // A gateway that reads nothing more holds a send no longer than it may
+    // keep a caller waiting for an answer.
+    if (nTimeout >= 0)
+    {
+        m_oTCPIPConnection.SetSendTimeout(static_cast<uint32_t>(nTimeout));
+    }
 }
 
 CCorvexClient::~CCorvexClient()

@@ -8,6 +8,11 @@
 //   table again and none sleeps on while its own answer is there.
 // - A request still waiting when the link goes down fails at once with
 //   "not connected" instead of sleeping on to its time-out.
+// - The client's time-out also bounds each send: a gateway that reads
+//   nothing more makes SendTelegram fail with 0x40000 within it, and since
+//   part of the telegram may have gone, the connection is dropped, so later
+//   calls fail at once with 0x30000 (CLudTCPIPBase::Send). A negative
+//   time-out leaves the connection's own bound.
 // - Taking a number drops a confirmation still stored under it (a late answer
 //   to an earlier request), so it is never taken for the new request's answer.
 // - Ages and deadlines use the steady clock; the local receive time is kept

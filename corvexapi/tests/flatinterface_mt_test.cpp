@@ -4,15 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <mutex>
 #include <string>
 #include <vector>
 
+#include "boundedcall.h"
 #include "cantestfixture.h"
 #include "corvexapi.h"
 #include "corvexsimcan.h"
 #include "devicemanager.h"
+#include "stalledgateway.h"
 
 using namespace CANTest;
 
@@ -385,6 +388,70 @@ TEST_F(FlatGateway, CloseSendsCloseAndRemovesTheHandleEvenWithoutAnAnswer)
     EXPECT_EQ(CANCloseDevice(h2), 0);
     EXPECT_EQ(FindDevice(h2), nullptr);
     EXPECT_TRUE(m_oSim.WaitForConnectionCount(0, WAIT_MS));
+}
+
+TEST_F(FlatGateway, WriteToAGatewayThatStopsReadingFailsWithinTheTimeOutAndLaterCallsAtOnce)
+{
+    // The gateway answers OPEN and SET_CONFIG, then reads nothing more.
+    constexpr int32_t kTimeoutMs = 1500;
+    using CClock = std::chrono::steady_clock;
+    m_strAddress = "127.0.12.217";
+    CStalledGateway oGateway;
+    ASSERT_TRUE(oGateway.Start(m_strAddress, CAN_PORT, 2));
+    const int32_t h = Open(0, 0, kTimeoutMs);
+    ASSERT_GT(h, 0);
+    // Writes without confirmation until one does not go out; the start of the
+    // call under way tells when one waits.
+    std::atomic<int64_t> nCallStart{-1};
+    std::atomic<uint64_t> nWritten{0};
+    CBoundedCall<int32_t> oWriter([&] {
+        const uint8_t aData[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+        for (;;)
+        {
+            nCallStart.store(CClock::now().time_since_epoch().count());
+            const int32_t nResult = CANWrite(h, 0x123, aData, 8, 0);
+            if (nResult != 0)
+            {
+                return nResult;
+            }
+            nWritten.fetch_add(1);
+        }
+    });
+    const auto CallWaits = [&] {
+        const int64_t nStart = nCallStart.load();
+        return nStart >= 0 && CClock::now().time_since_epoch().count() - nStart >
+                                  std::chrono::duration_cast<CClock::duration>(std::chrono::milliseconds(500)).count();
+    };
+    const bool bStuck = WaitUntil([&] { return CallWaits() || oWriter.Wait(0); }, 3 * WAIT_MS);
+    // A request of another thread on the same handle meanwhile.
+    CBoundedCall<int32_t> oRequest([&] {
+        uint32_t nBaudrate = 0;
+        uint8_t nMode = 0;
+        int32_t bTerminated = 0, bHighSpeed = 0, bTimestamp = 0;
+        return CANGetGlobals(h, &nBaudrate, &nMode, &bTerminated, &bHighSpeed, &bTimestamp);
+    });
+    const bool bWriterReturned = oWriter.Wait(3 * kTimeoutMs);
+    const bool bRequestReturned = oRequest.Wait(3 * kTimeoutMs);
+    if (!bWriterReturned || !bRequestReturned)
+    {
+        oGateway.Close();  // releases the calls, so that the test fails instead of hanging
+    }
+    ASSERT_TRUE(bStuck) << "the writes never filled the connection (" << nWritten.load() << " written)";
+    ASSERT_TRUE(bWriterReturned) << "CANWrite still waits after three times the time-out";
+    ASSERT_TRUE(bRequestReturned) << "CANGetGlobals still waits after three times the time-out";
+    EXPECT_EQ(oWriter.Get(), 0x40000) << "after " << nWritten.load() << " writes";
+    const int32_t nRequest = oRequest.Get();
+    EXPECT_TRUE(nRequest == 0x30000 || nRequest == 0x40000 || nRequest == 0x50000) << std::hex << nRequest;
+    // Part of a telegram may have gone: the connection is dropped, and later calls say so at once.
+    const uint8_t aData[1] = {9};
+    const auto tLater = CClock::now();
+    EXPECT_EQ(CANWrite(h, 0x124, aData, 1, 0), 0x30000);
+    uint32_t nBaudrate = 0;
+    uint8_t nMode = 0;
+    int32_t bTerminated = 0, bHighSpeed = 0, bTimestamp = 0;
+    EXPECT_EQ(CANGetGlobals(h, &nBaudrate, &nMode, &bTerminated, &bHighSpeed, &bTimestamp), 0x30000);
+    EXPECT_LT(CClock::now() - tLater, std::chrono::milliseconds(kTimeoutMs));
+    EXPECT_EQ(CANCloseDevice(h), 0);
 }
 
 TEST_F(FlatGateway, RestartUsesAConnectionOfItsOwnAndClosesIt)

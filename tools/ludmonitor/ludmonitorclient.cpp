@@ -101,16 +101,25 @@ void CLudMonitorClient::Close()
     }
 }
 
-bool CLudMonitorClient::SendBytes(const std::string& strBytes)
+bool CLudMonitorClient::SendBytes(const std::string& strBytes, int nTimeoutMs)
 {
+    const CClock::time_point oDeadline = CClock::now() + std::chrono::milliseconds(nTimeoutMs);
     size_t nDone = 0;
     while (m_hSocket >= 0 && nDone < strBytes.size())
     {
         const ssize_t nSent = send(m_hSocket, strBytes.data() + nDone, strBytes.size() - nDone, MSG_NOSIGNAL);
         if (nSent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
         {
+            // A program that reads nothing more holds the send no longer than
+            // that; part of a telegram may have gone, so the connection ends.
+            const int nLeft = RemainingMs(oDeadline);
+            if (nLeft == 0)
+            {
+                Close();
+                return false;
+            }
             pollfd oWait{m_hSocket, POLLOUT, 0};
-            poll(&oWait, 1, WAIT_MS);
+            poll(&oWait, 1, nLeft);
             continue;
         }
         if (nSent <= 0)

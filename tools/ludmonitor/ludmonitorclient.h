@@ -41,7 +41,9 @@ public:
     void SetAutoAcknowledge(bool bOn) { m_bAutoAck = bOn; }
     bool Acknowledge(int32_t nValue = 0);
 
-    bool SendBytes(const std::string& strBytes);
+    // False when not all bytes went out within nTimeoutMs (the server reads
+    // nothing more); the connection is then closed.
+    bool SendBytes(const std::string& strBytes, int nTimeoutMs = WAIT_MS);
     bool SendTelegram(const CLudMonitorTelegram& oTelegram);
     // The next telegram that is not a trace line; false on time-out or when the server closed.
     bool ReadReply(CLudMonitorTelegram& oReply, int nTimeoutMs = WAIT_MS);

@@ -5,14 +5,18 @@
 // "Connect-Error" box of a failed send.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "hexbytes.h"
 #include "fxtextfieldwb.h"
 #include "senddatawindow.h"
 #include "senddialogfixture.h"
+#include "stalledgateway.h"
 
 using namespace FX;
 using hexbytes::Bytes;
@@ -315,6 +319,61 @@ TEST_F(SendDataWindowTest, FailedIntervalSendShowsOneConnectErrorAndClearsInterv
     // The failure is the connection's (a failed write or no connection any more).
     EXPECT_TRUE(oModals.m_vSeen[0].Shows(oDevice.GetErrorText(0x20000)) ||
                 oModals.m_vSeen[0].Shows(oDevice.GetErrorText(0x30000)));
+}
+
+TEST_F(SendDataWindowTest, SendToAGatewayThatStopsReadingShowsTheTimeOutAndLaterSendsFailAtOnce)
+{
+    using CClock = std::chrono::steady_clock;
+    constexpr int kTimeoutMs = CCANDevice::CLIENT_TIMEOUT_MS;
+    // The gateway answers OPEN and SET_CONFIG, then reads nothing more.
+    CStalledGateway oGateway;
+    ASSERT_TRUE(oGateway.Start("127.0.15.18", 0, 2));
+    oDevice.Init("127.0.15.18", oGateway.GetPort(), CLudTCPIPBase::SOCKET_TCP);
+    ASSERT_EQ(oDevice.Connect(), 0);
+    oDevice.SetWindow(&oSink);
+    Values().m_nByteCount = 8;
+    Dialog();
+    // Should a press not come back, the gateway is dropped, which ends its
+    // wait, so that the test fails instead of hanging.
+    std::atomic<int64_t> nPressStart{-1};
+    std::atomic<bool> bDone{false};
+    std::thread oWatchdog([&] {
+        const bool bHeld = WaitUntil(
+            [&] {
+                const int64_t nStart = nPressStart.load();
+                return bDone.load() || (nStart >= 0 && CClock::now() - CClock::time_point(CClock::duration(nStart)) >
+                                                           std::chrono::milliseconds(3 * kTimeoutMs));
+            },
+            10 * WAIT_MS);
+        if (!bDone.load() && bHeld)
+        {
+            oGateway.Close();
+        }
+    });
+    // "&SEND" until a telegram cannot go out: every press comes back, the last with its box.
+    uint64_t nPresses = 0;
+    int64_t nLastPressMs = 0;
+    const CClock::time_point tEnd = CClock::now() + std::chrono::milliseconds(3 * WAIT_MS);
+    while (BoxesTitled("Connect-Error") == 0 && CClock::now() < tEnd)
+    {
+        const CClock::time_point tPress = CClock::now();
+        nPressStart.store(tPress.time_since_epoch().count());
+        PressSend();
+        nPressStart.store(-1);
+        nLastPressMs = std::chrono::duration_cast<std::chrono::milliseconds>(CClock::now() - tPress).count();
+        ++nPresses;
+    }
+    bDone.store(true);
+    oWatchdog.join();
+    ASSERT_EQ(BoxesTitled("Connect-Error"), 1u) << nPresses << " presses";
+    EXPECT_LT(nLastPressMs, 3 * kTimeoutMs) << "the GUI thread waited for the gateway";
+    EXPECT_TRUE(oModals.m_vSeen[0].Shows(oDevice.GetErrorText(0x40000)));
+    // The connection was dropped: the next send says so at once.
+    const CClock::time_point tAgain = CClock::now();
+    PressSend();
+    EXPECT_LT(CClock::now() - tAgain, std::chrono::milliseconds(kTimeoutMs));
+    ASSERT_EQ(BoxesTitled("Connect-Error"), 2u);
+    EXPECT_TRUE(oModals.m_vSeen[1].Shows(oDevice.GetErrorText(0x30000)));
 }
 
 TEST_F(SendDataWindowTest, SendWithoutConnectionShowsTheResultText)

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <thread>
 
+#include "boundedcall.h"
 #include "corvexsim.h"
 #include "corvexsimserverthread.h"
 #include "corvexsimtestclient.h"
@@ -246,6 +247,43 @@ TEST_F(CorvexSimLife, ClientThatOnlySendsIsHeldBackNotBuffered)
     const std::string strFirst = oFlooder.ReadFrame();
     EXPECT_EQ(Hex(strFirst.substr(0, 9)), Hex(Telegram(0x820A, 0, Bytes("00") + std::string(60000, 's')).substr(0, 9)));
     EXPECT_NE(nFlooder, 0u);
+}
+
+TEST_F(CorvexSimLife, ClientThatStopsReadingHoldsUpNeitherTheOthersNorTheStop)
+{
+    // Answers to its requests (18 MB) fill the sockets of the client, which
+    // reads nothing, and what does not fit waits in its queue.
+    CTestClient& oStalled = m_oClient;
+    const uint32_t nStalled = m_oSim.GetConnections().at(0).m_nId;
+    m_oSim.SetStatusText(std::string(60000, 's'));
+    std::string strRequests;
+    for (int n = 0; n < 300; ++n)
+        strRequests += Telegram(0x020A, static_cast<uint16_t>(n));
+    ASSERT_TRUE(oStalled.Send(strRequests));
+    const auto QueuedForStalled = [&] {
+        for (const CCorvexSimConnectionInfo& oInfo : m_oSim.GetConnections())
+            if (oInfo.m_nId == nStalled)
+                return oInfo.m_nQueuedBytes;
+        return uint64_t(0);
+    };
+    ASSERT_TRUE(WaitUntil([&] { return QueuedForStalled() >= CCorvexSimServerThread::READ_PAUSE_LIMIT; }));
+    // Another client is served meanwhile ...
+    CTestClient oOther;
+    ASSERT_TRUE(oOther.Connect(kAddress, m_oSim.GetPort()));
+    ASSERT_TRUE(oOther.Send(Telegram(0x0201, 1)));
+    EXPECT_EQ(Hex(oOther.ReadFrame()), "06 00 01 82 01 00 00 82");
+    EXPECT_GT(QueuedForStalled(), 0u);
+    // ... and the gateway stops without waiting for the stalled one.
+    CBoundedCall<bool> oStop([&] {
+        m_oSim.Stop();
+        return true;
+    });
+    const bool bStopped = oStop.Wait(TEST_WAIT_MS);
+    if (!bStopped)
+        oStalled.Close();  // lets the stop finish, so that the test fails instead of hanging
+    ASSERT_TRUE(bStopped);
+    EXPECT_TRUE(oStalled.WaitClosed());
+    EXPECT_TRUE(oOther.WaitClosed());
 }
 
 TEST_F(CorvexSimLife, CloseConnectionDropsTheClient)

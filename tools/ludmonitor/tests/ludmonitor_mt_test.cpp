@@ -15,8 +15,10 @@
 #include <thread>
 #include <vector>
 
+#include "boundedcall.h"
 #include "demoscratch.h"
 #include "ludmonitorclient.h"
+#include "rawsocket.h"
 #include "waituntil.h"
 
 namespace
@@ -25,6 +27,8 @@ using CClock = std::chrono::steady_clock;
 
 // Addresses of this file: 127.0.14.200 to 127.0.14.209.
 const char* const kAddress = "127.0.14.200";
+// A program that reads nothing more listens here.
+const char* const kStalledProgram = "127.0.14.202";
 // Clients of the test itself come from here: the monitor lets an address keep
 // only one connection that has not logged in, and the tool's is kAddress.
 const char* const kOtherClient = "127.0.14.201";
@@ -153,4 +157,29 @@ TEST_F(CMonitoredProgram, ToolPrintsTheProgramsTraceLinesAsTheyAreWritten)
     const std::string strOut = ReadFile("tool.txt");
     EXPECT_NE(strOut.find(" INFO CLudTCPIPBase "), std::string::npos) << strOut;
     EXPECT_NE(strOut.find("TCP/IP-Address=" + std::string(kAddress)), std::string::npos) << strOut;
+}
+
+TEST(MonitorClientSend, ToAProgramThatReadsNothingMoreFailsWithinItsTimeAndCloses)
+{
+    constexpr int kTimeoutMs = 1000;
+    uint16_t nPort = 0;
+    CRawSocket oListener = CRawSocket::ListeningWithSmallBuffer(kStalledProgram, nPort);
+    ASSERT_TRUE(oListener.IsOpen());
+    CLudMonitorClient oClient;
+    ASSERT_TRUE(oClient.Connect(kStalledProgram, nPort));
+    CRawSocket oProgram = oListener.Accept();
+    ASSERT_TRUE(oProgram.IsOpen());
+    const std::string strBytes(64u * 1024u * 1024u, 'x');  // far more than both sockets take
+    CBoundedCall<bool> oSend([&] { return oClient.SendBytes(strBytes, kTimeoutMs); });
+    const bool bReturned = oSend.Wait(3 * kTimeoutMs);
+    if (!bReturned)
+    {
+        oProgram.Close();  // resets the connection, so that the test fails instead of hanging
+    }
+    ASSERT_TRUE(bReturned) << "the send still waits after three times its time";
+    EXPECT_FALSE(oSend.Get());
+    EXPECT_GE(oSend.ElapsedMs(), kTimeoutMs - 1);
+    // A torn telegram would follow: the connection is closed.
+    EXPECT_FALSE(oClient.IsOpen());
+    EXPECT_TRUE(oProgram.WaitClosed());
 }
