@@ -18,8 +18,9 @@ using namespace FX;
 namespace
 {
 // The client's time-out with a gateway that never answers CLOSE: short, so
-// that the tests are quick, and long enough that waiting for it shows.
-constexpr int32_t kShortTimeoutMs = 1500;
+// that the tests are quick, and long enough that waiting for it shows and
+// that the connection's set-up gets its answers on a loaded machine.
+constexpr int32_t kShortTimeoutMs = 3000;
 
 long long MillisecondsSince(std::chrono::steady_clock::time_point tStart)
 {
