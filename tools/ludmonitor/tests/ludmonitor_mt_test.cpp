@@ -58,9 +58,12 @@ protected:
         ASSERT_TRUE(m_oScratch.IsValid());
         m_nPort = FreePort(kAddress);
         ASSERT_NE(m_nPort, 0);
+        // Three places: the tool, a visitor and the one before it that the
+        // program has not yet seen go. With every place taken, a newcomer
+        // would send the tool away while its login is still on the way.
         m_oScratch.WriteFile("Trace.ini", "[Trace]\nError=1\nWarning=1\nSaveMsg=1\nMonitorOn=1\n[Monitor]\nIPAddress=" +
                                               std::string(kAddress) + "\nPort=" + std::to_string(m_nPort) +
-                                              "\nMaxConnections=2\nReserveConnections=1\nUser=engineer\n"
+                                              "\nMaxConnections=3\nReserveConnections=1\nUser=engineer\n"
                                               "Password=can-bus\n");
         m_nProgram = m_oScratch.Spawn(m_oScratch.Program(), {"-wait"}, "program.txt");
         ASSERT_GT(m_nProgram, 0);
