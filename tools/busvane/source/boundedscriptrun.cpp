@@ -1,11 +1,10 @@
 // Script work on a thread of its own, waited for with a bound.
 #include "boundedscriptrun.h"
 
-#include <mutex>
 #include <utility>
-#include <vector>
 
 #include "ludevent.h"
+#include "ludleftobjects.h"
 #include "ludneverdestroyed.h"
 #include "ludnew.h"
 #include "ludthread.h"
@@ -34,17 +33,10 @@ private:
     CLudEvent m_oDone;
 };
 
-// Threads whose work did not come back: their objects must outlive their
-// bodies, so they are kept to the end of the process.
-struct SLeftThreads
+// Threads whose work did not come back: their objects must outlive their bodies.
+CLudLeftObjects<CScriptRunThread>& LeftThreads()
 {
-    std::mutex m_oMutex;
-    std::vector<CScriptRunThread*> m_vecThreads;
-};
-
-SLeftThreads& LeftThreads()
-{
-    static ULudNeverDestroyed<SLeftThreads> s_uLeft;
+    static ULudNeverDestroyed<CLudLeftObjects<CScriptRunThread>> s_uLeft;
     return s_uLeft.m_oObject;
 }
 }  // namespace
@@ -62,9 +54,7 @@ CBoundedScriptRun::EResult CBoundedScriptRun::Run(std::function<void()> fnWork, 
         if (fnGiveUp && fnGiveUp())
         {
             poThread->Detach();
-            SLeftThreads& oLeft = LeftThreads();
-            std::lock_guard<std::mutex> oGuard(oLeft.m_oMutex);
-            oLeft.m_vecThreads.push_back(poThread);
+            LeftThreads().Keep(poThread);
             return LEFT;
         }
     }

@@ -1,25 +1,17 @@
 // Background sign-off of the connections whose windows have gone.
 #include "connectionsignoff.h"
 
-#include <vector>
-
 #include "candevice.h"
+#include "ludleftobjects.h"
 #include "ludneverdestroyed.h"
 #include "ludtracesite.h"
 
 namespace
 {
-// Connections whose script or read thread did not come back in time: never
-// deleted, kept where the end of the process finds them.
-struct SLeftConnections
+// Connections whose script or read thread did not come back in time.
+CLudLeftObjects<CCANDevice>& LeftConnections()
 {
-    std::mutex m_oMutex;
-    std::vector<CCANDevice*> m_oConnections;
-};
-
-SLeftConnections& LeftConnections()
-{
-    static ULudNeverDestroyed<SLeftConnections> s_uLeft;
+    static ULudNeverDestroyed<CLudLeftObjects<CCANDevice>> s_uLeft;
     return s_uLeft.m_oObject;
 }
 }  // namespace
@@ -102,14 +94,10 @@ void CConnectionSignOff::SignOff(CCANDevice* poDevice)
               "Connection to " << poDevice->GetHost() << ":" << poDevice->GetPort()
                                << " is left open: its interpreter script or its read thread did not come back in time."
                                << LUD_FILE_LINE);
-    SLeftConnections& oLeft = LeftConnections();
-    std::lock_guard<std::mutex> oLock(oLeft.m_oMutex);
-    oLeft.m_oConnections.push_back(poDevice);
+    LeftConnections().Keep(poDevice);
 }
 
 size_t CConnectionSignOff::GetLeftCount()
 {
-    SLeftConnections& oLeft = LeftConnections();
-    std::lock_guard<std::mutex> oLock(oLeft.m_oMutex);
-    return oLeft.m_oConnections.size();
+    return LeftConnections().GetCount();
 }

@@ -6,7 +6,6 @@ extern "C" {
 }
 
 #include <mutex>
-#include <vector>
 
 #include "candevice.h"
 #include "fxmessagechannel.h"
@@ -15,6 +14,7 @@ extern "C" {
 #include "luaglobalfunctions.h"
 #include "luaerrortext.h"
 #include "luascriptpath.h"
+#include "ludleftobjects.h"
 #include "ludneverdestroyed.h"
 #include "ludtracesite.h"
 #include "onelinetext.h"
@@ -26,16 +26,10 @@ namespace
 const char* const LEFT_TEXT =
     TranslateLater("The send script did not end when its dialog was closed. It is left running until the program ends:");
 
-// The threads left so far; never destroyed, as they may outlive everything.
-struct SLeftThreads
+// The threads left so far.
+CLudLeftObjects<CLuaSendThread>& LeftThreads()
 {
-    std::mutex m_oMutex;
-    std::vector<CLuaSendThread*> m_vThreads;
-};
-
-SLeftThreads& LeftThreads()
-{
-    static ULudNeverDestroyed<SLeftThreads> s_uLeft;
+    static ULudNeverDestroyed<CLudLeftObjects<CLuaSendThread>> s_uLeft;
     return s_uLeft.m_oObject;
 }
 }  // namespace
@@ -161,14 +155,10 @@ void CLuaSendThread::Leave(CLuaSendThread* poThread)
     poThread->PostScriptError(strText);
     poThread->CutOff();
     poThread->Detach();
-    SLeftThreads& oLeft = LeftThreads();
-    std::lock_guard<std::mutex> oLock(oLeft.m_oMutex);
-    oLeft.m_vThreads.push_back(poThread);
+    LeftThreads().Keep(poThread);
 }
 
 size_t CLuaSendThread::GetLeftCount()
 {
-    SLeftThreads& oLeft = LeftThreads();
-    std::lock_guard<std::mutex> oLock(oLeft.m_oMutex);
-    return oLeft.m_vThreads.size();
+    return LeftThreads().GetCount();
 }
