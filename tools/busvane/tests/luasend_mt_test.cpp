@@ -469,6 +469,9 @@ TEST_F(LuaSendTest, LoadErrorsAreShownAndTheNextPressLoadsAgain)
                 << c.pszScript;
             EXPECT_NE(oErrors.Errors().back().find(c.pszError), std::string::npos) << oErrors.Errors().back();
             EXPECT_EQ(poDialog->GetLuaState(), nullptr);
+            // The thread posts the error before it ends; a press before its
+            // end is ignored.
+            ASSERT_TRUE(PumpUntil([&] { return poDialog->GetLuaSendThread()->GetState() == CLudThread::STATE_ENDED; }));
         }
         poDialog.reset();
         TestApplication()->runWhileEvents();
