@@ -6,8 +6,9 @@
 //   begins one, and so does each load and call with a time limit of its own
 //   (BeginSection). The holder writes the section's number (odd while one is
 //   under way, even while the lock is free) and its own script handle into
-//   two atomics: the receive path pays a few plain stores per telegram and
-//   no clock reading.
+//   one atomic word, so a watcher never pairs a section with another
+//   holder: the receive path pays a few plain stores per telegram and no
+//   clock reading.
 // - A section that is still under way LEFT_AFTER_MS after it was first seen
 //   by a waiter or a watcher (IsLeft) did not come back in time. The time
 //   limit ends every call of Lua code well before that; such a section is
