@@ -16,6 +16,7 @@
 #include "ludnew.h"
 #include "ludserversockettable.h"
 #include "ludtcpipconnectthread.h"
+#include "ludtcpipdeadline.h"
 #include "ludtcpipreadthread.h"
 #include "ludtracesite.h"
 
@@ -24,25 +25,6 @@ thread_local const CLudTCPIPBase* CLudTCPIPBase::s_poReadingConnection = nullptr
 
 namespace
 {
-uint32_t RemainingMs(std::chrono::steady_clock::time_point oDeadline)
-{
-    const auto oNow = std::chrono::steady_clock::now();
-    if (oNow >= oDeadline)
-    {
-        return 0;
-    }
-    return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(oDeadline - oNow).count());
-}
-
-std::chrono::steady_clock::time_point DeadlineAfter(uint32_t nMilliseconds)
-{
-    if (nMilliseconds == LUD_INFINITE)
-    {
-        return std::chrono::steady_clock::time_point::max();
-    }
-    return std::chrono::steady_clock::now() + std::chrono::milliseconds(nMilliseconds);
-}
-
 // A read size of 0 would read as a closed connection.
 SLudTCPIPTimings Checked(SLudTCPIPTimings oTimings)
 {
@@ -51,12 +33,10 @@ SLudTCPIPTimings Checked(SLudTCPIPTimings oTimings)
     oTimings.m_nUDPReadSize = std::max<uint32_t>(oTimings.m_nUDPReadSize, 1);
     return oTimings;
 }
-
-uint32_t WaitFor(std::chrono::steady_clock::time_point oDeadline)
-{
-    return oDeadline == std::chrono::steady_clock::time_point::max() ? LUD_INFINITE : RemainingMs(oDeadline);
-}
 }  // namespace
+
+using ludtcpip::DeadlineAfter;
+using ludtcpip::WaitFor;
 
 CLudTCPIPBase::CSocketUse::CSocketUse(CLudTCPIPBase& oOwner) : m_oOwner(oOwner)
 {
@@ -255,6 +235,12 @@ CLudTCPIPBase::EResult CLudTCPIPBase::Connect(const std::string& strAddress, uin
                   "Connect-Request failed (class not initialiszed), TCP/IP-Address=" << strAddress << ",Port=" << nPort);
         return RESULT_NOT_INITIALIZED;
     }
+    if (m_nState.load() == STATE_DISCONNECTING && m_bSendDropped.load())
+    {
+        // A send that timed out dropped the connection without waiting for
+        // the read thread to end it; a new one waits for that end.
+        m_poReadThread->WaitIdle(m_oTimings.m_nIdleWaitMs);
+    }
     // Claimed in one step, so that two callers cannot both start a connection.
     if (!m_nState.compare_exchange_strong(nState, STATE_CONNECTING) || !WaitThreadsIdle(m_oTimings.m_nIdleWaitMs))
     {
@@ -397,144 +383,6 @@ void CLudTCPIPBase::WaitDisconnected(std::chrono::steady_clock::time_point oDead
     m_nState.store(STATE_DISCONNECTED);
 }
 
-CLudTCPIPBase::EResult CLudTCPIPBase::SendStateResult(int32_t nState)
-{
-    switch (nState)
-    {
-    case STATE_CONNECTED:
-        return RESULT_OK;
-    case STATE_NOT_INITIALIZED:
-        return RESULT_NOT_INITIALIZED;
-    case STATE_DISCONNECTED:
-        return RESULT_NOT_CONNECTED;
-    default:
-        return RESULT_NOT_ALLOWED;
-    }
-}
-
-CLudTCPIPBase::EResult CLudTCPIPBase::Send(const void* pData, uint32_t nLength)
-{
-    const EResult nStateResult = SendStateResult(m_nState.load());
-    if (nStateResult != RESULT_OK)
-    {
-        return nStateResult;
-    }
-    if (pData == nullptr && nLength > 0)
-    {
-        return RESULT_FAILURE;
-    }
-    const char* pBytes = static_cast<const char*>(pData);
-    if (m_nSocketType.load() != SOCKET_UDP || m_bActive.load())
-    {
-        return SendStream(pBytes, nLength);
-    }
-    // A datagram goes whole or not at all, and only this host's buffer can hold it up.
-    CSocketUse oUse(*this);
-    const int hSocket = oUse.Get();
-    if (hSocket < 0)
-    {
-        return RESULT_FAILURE;
-    }
-    sockaddr_in oPeer{};
-    socklen_t nPeerLength;
-    {
-        CLudLock oLock(m_oPeerMutex);
-        oPeer = m_oPeerAddress;
-        nPeerLength = static_cast<socklen_t>(m_nPeerAddressLength);
-    }
-    for (;;)
-    {
-        const ssize_t nSent =
-            sendto(hSocket, pBytes, nLength, MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&oPeer), nPeerLength);
-        if (nSent < 0 && errno == EINTR)
-        {
-            continue;
-        }
-        return nSent == static_cast<ssize_t>(nLength) ? RESULT_OK : RESULT_FAILURE;
-    }
-}
-
-CLudTCPIPBase::EResult CLudTCPIPBase::SendStream(const char* pBytes, uint32_t nLength)
-{
-    const uint32_t nTimeout = m_nSendTimeoutMs.load();
-    const auto oDeadline = DeadlineAfter(nTimeout);
-    // Another sender holding the lock for long is held by the same peer; it
-    // gives up by its own deadline, which comes before this one.
-    if (m_oSendMutex.Lock(WaitFor(oDeadline)) != 0)
-    {
-        return RESULT_TIMEOUT;
-    }
-    // The sender before may have dropped the connection.
-    EResult nResult = SendStateResult(m_nState.load());
-    bool bDropped = false;
-    if (nResult == RESULT_OK)
-    {
-        CSocketUse oUse(*this);
-        uint32_t nDone = 0;
-        nResult = oUse.Get() < 0 ? RESULT_FAILURE : SendUntil(oUse.Get(), pBytes, nLength, nDone, oDeadline);
-        bDropped = nResult == RESULT_TIMEOUT && DropAfterSendTimeout(oUse.Get(), nDone, nLength);
-    }
-    m_oSendMutex.Unlock();
-    if (bDropped)
-    {
-        // Outside the lock, which the read thread may wait for in a callback
-        // that sends; and once the socket is given back, which it waits for.
-        m_poReadThread->WaitIdle(nTimeout);
-    }
-    return nResult;
-}
-
-CLudTCPIPBase::EResult CLudTCPIPBase::SendUntil(int hSocket, const char* pBytes, uint32_t nLength, uint32_t& nDone,
-                                                std::chrono::steady_clock::time_point oDeadline)
-{
-    while (nDone < nLength)
-    {
-        const ssize_t nSent = send(hSocket, pBytes + nDone, nLength - nDone, MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (nSent >= 0)
-        {
-            nDone += static_cast<uint32_t>(nSent);
-            continue;
-        }
-        if (errno == EINTR)
-        {
-            continue;
-        }
-        if (errno != EAGAIN && errno != EWOULDBLOCK)
-        {
-            return RESULT_FAILURE;
-        }
-        const uint32_t nLeft = WaitFor(oDeadline);
-        if (nLeft == 0)
-        {
-            return RESULT_TIMEOUT;
-        }
-        // Room, an error or a hang-up (also from a Disconnect's shutdown): the next send tells which.
-        pollfd oWait = {hSocket, POLLOUT, 0};
-        if (poll(&oWait, 1, nLeft == LUD_INFINITE ? -1 : static_cast<int>(std::min<uint32_t>(nLeft, INT_MAX))) < 0 &&
-            errno != EINTR)
-        {
-            return RESULT_FAILURE;
-        }
-    }
-    return RESULT_OK;
-}
-
-bool CLudTCPIPBase::DropAfterSendTimeout(int hSocket, uint32_t nDone, uint32_t nLength)
-{
-    int32_t nState = STATE_CONNECTED;
-    if (!m_nState.compare_exchange_strong(nState, STATE_DISCONNECTING))
-    {
-        return false;  // a Disconnect or the read thread is ending it already
-    }
-    LUD_TRACE(m_oTrace, CLudTrace::ERROR,
-              "Send-Timeout, TCP/IP-Address=" << m_strIPAddress << ",Port=" << m_nPort << ",Timeout="
-                                              << m_nSendTimeoutMs.load() << ",sent " << nDone << " of " << nLength
-                                              << " bytes: the connection is closed");
-    shutdown(hSocket, SHUT_RDWR);
-    m_poReadThread->Wake();
-    return true;
-}
-
 void CLudTCPIPBase::CloseSocket()
 {
     const int hSocket = m_hSocket.exchange(-1);
@@ -612,6 +460,8 @@ void CLudTCPIPBase::OnConnectionState(bool bConnected, int hSocket)
     {
         m_bSharedSocket.store(m_poConnectThread != nullptr && hSocket == m_poConnectThread->GetServerSocket());
         m_hSocket.store(hSocket);
+        m_bSendDropped.store(false);
+        m_nConnections.fetch_add(1);
         m_nState.store(STATE_CONNECTED);
         m_poReadThread->StartReading();
         m_oConnected.Signal();

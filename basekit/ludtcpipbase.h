@@ -35,14 +35,16 @@
 //   into a derived part that is already gone.
 // - Sending never waits without bound for a peer that reads nothing more: a
 //   send waits for room in the socket only until the send time-out
-//   (SLudTCPIPTimings::m_nSendTimeoutMs, SetSendTimeout), and then fails.
-//   (A passive UDP object's answer, a sendto that only this host's buffer
-//   can hold up, is sent as before.)
+//   (SLudTCPIPTimings::m_nSendTimeoutMs, SetSendTimeout), and no longer
+//   than until the peer has taken nothing for that time, counted across
+//   sends; then it fails. (A passive UDP object's answer, a sendto that
+//   only this host's buffer can hold up, is sent as before.)
 //   Part of the buffer may have gone by then, so the connection is dropped
 //   (as by Disconnect: the read thread ends it) rather than left to carry a
-//   torn frame. Sends on one connection take turns under a send lock, so a
-//   buffer goes out whole before the next one starts; the receive path never
-//   takes that lock, and the wait for it ends at the same time-out.
+//   torn frame; the send does not wait for the read thread to end it.
+//   Sends on one connection take turns under a send lock, so a buffer goes
+//   out whole before the next one starts; the receive path never takes that
+//   lock, and the wait for it ends at the same time-out.
 // - There is no socket library to start on this platform. State 5 (class not
 //   initialized) stands for an object that could not set up its wake-up
 //   descriptors or start its threads; such an object stays unusable.
@@ -60,6 +62,7 @@
 #include "ludevent.h"
 #include "ludinfinite.h"
 #include "ludmutex.h"
+#include "ludsendstall.h"
 #include "ludtrace.h"
 
 // Waits and sizes of a connection; tests shorten them, the system keeps the defaults.
@@ -174,10 +177,11 @@ public:
     // was not waiting for a client; one that came first stays connected.
     bool StopListening();
     // Sends every byte or fails. A send whose bytes cannot all go out
-    // within the send time-out gives RESULT_TIMEOUT and drops the connection;
-    // the read thread has ended it when Send returns (unless Send runs in the
-    // read thread, or that thread does not come back within the send time-out
-    // once more), so that later calls find the connection gone.
+    // within the send time-out, or while the peer takes nothing for that
+    // time, gives RESULT_TIMEOUT and drops the connection. It returns at
+    // once: the read thread ends the connection meanwhile (state 4, then
+    // 1), and later sends find it gone (RESULT_NOT_CONNECTED) from the
+    // start; a Connect waits for the end (bounded by the idle wait).
     EResult Send(const void* pData, uint32_t nLength);
     // In milliseconds; LUD_INFINITE waits without limit. For sends from now on.
     void SetSendTimeout(uint32_t nMilliseconds) { m_nSendTimeoutMs.store(nMilliseconds); }
@@ -289,16 +293,17 @@ private:
     void WaitDisconnected(std::chrono::steady_clock::time_point oDeadline);
     EResult GetAddress(bool bPeer, std::string& strAddress, uint16_t& nPort);
     // Send's results outside state 3 (RESULT_OK in state 3).
-    static EResult SendStateResult(int32_t nState);
+    EResult SendStateResult(int32_t nState) const;
     // send() under the send lock, bounded by the send time-out.
     EResult SendStream(const char* pBytes, uint32_t nLength);
-    // Writes while the socket takes bytes, waits for room until oDeadline;
-    // nDone counts what went out.
-    static EResult SendUntil(int hSocket, const char* pBytes, uint32_t nLength, uint32_t& nDone,
-                             std::chrono::steady_clock::time_point oDeadline);
+    // Under the send lock: writes while the socket takes bytes, waits for
+    // room until oDeadline or until the peer has taken nothing for the send
+    // time-out; nDone counts what went out.
+    EResult SendUntil(int hSocket, const char* pBytes, uint32_t nLength, uint32_t& nDone,
+                      std::chrono::steady_clock::time_point oDeadline);
     // After a send that timed out: claims the connection and has the read
-    // thread end it; false when it was not connected any more.
-    bool DropAfterSendTimeout(int hSocket, uint32_t nDone, uint32_t nLength);
+    // thread end it, unless it is being ended already.
+    void DropAfterSendTimeout(int hSocket, uint32_t nDone, uint32_t nLength);
     // Until both threads are done with an earlier connection.
     bool WaitThreadsIdle(uint32_t nMilliseconds);
     void SetPeerAddress(const sockaddr_in& oAddress, int32_t nLength);
@@ -318,6 +323,12 @@ private:
     // Taken by each send() for its whole buffer; never by the receive path.
     CLudMutex m_oSendMutex;
     std::atomic<uint32_t> m_nSendTimeoutMs;
+    // Under the send lock: how long the peer has taken nothing.
+    CLudSendStall m_oSendStall;
+    // Connections made so far; tells the send stall a new one.
+    std::atomic<uint64_t> m_nConnections{0};
+    // The connection in state 4 was dropped by a send that timed out.
+    std::atomic<bool> m_bSendDropped{false};
     std::string m_strReceiveBuffer;
     CLudMutex m_oReceiveMutex;
     CLudEvent m_oDisconnected;

@@ -39,6 +39,19 @@ CRawSocket ConnectToPeer(CTestConnection& oConnection, const std::string& strAdd
     }
     return oListener.Accept();
 }
+
+// The same with a peer whose small receive buffer fills at once.
+CRawSocket ConnectToSmallBufferPeer(CTestConnection& oConnection, const std::string& strAddress,
+                                    CRawSocket& oListener, uint16_t& nPort)
+{
+    nPort = 0;
+    oListener = CRawSocket::ListeningWithSmallBuffer(strAddress, nPort);
+    if (oConnection.ConnectActive(strAddress, nPort, TEST_WAIT_MS) != CLudTCPIPBase::RESULT_OK)
+    {
+        return CRawSocket();
+    }
+    return oListener.Accept();
+}
 }  // namespace
 
 TEST(TCPIPTexts, StateAndSocketTypeTextsTable)
@@ -436,10 +449,9 @@ TEST(TCPIPSend, BuffersOfTwoSendersArriveWholeOneAfterTheOther)
     // piece of the other sender may come between them.
     const std::string strAddress = TestAddress(44);
     CTestConnection oConnection;
+    CRawSocket oListener;
     uint16_t nPort = 0;
-    CRawSocket oListener = CRawSocket::ListeningWithSmallBuffer(strAddress, nPort);
-    ASSERT_EQ(oConnection.ConnectActive(strAddress, nPort, TEST_WAIT_MS), CLudTCPIPBase::RESULT_OK);
-    CRawSocket oPeer = oListener.Accept();
+    CRawSocket oPeer = ConnectToSmallBufferPeer(oConnection, strAddress, oListener, nPort);
     ASSERT_TRUE(oPeer.IsOpen());
     constexpr size_t kSize = 65000;  // about the largest gateway telegram
     constexpr int kEach = 50;
@@ -477,10 +489,9 @@ TEST(TCPIPSend, SendToAPeerThatStopsReadingTimesOutAndDropsTheConnection)
     const std::string strAddress = TestAddress(43);
     CTestConnection oConnection;
     oConnection.SetSendTimeout(kTimeoutMs);
+    CRawSocket oListener;
     uint16_t nPort = 0;
-    CRawSocket oListener = CRawSocket::ListeningWithSmallBuffer(strAddress, nPort);
-    ASSERT_EQ(oConnection.ConnectActive(strAddress, nPort, TEST_WAIT_MS), CLudTCPIPBase::RESULT_OK);
-    CRawSocket oPeer = oListener.Accept();
+    CRawSocket oPeer = ConnectToSmallBufferPeer(oConnection, strAddress, oListener, nPort);
     ASSERT_TRUE(oPeer.IsOpen());
     const std::string strData(64u * 1024u * 1024u, 'z');  // far more than both socket buffers take
     CBoundedCall<CLudTCPIPBase::EResult> oStuck(
@@ -501,15 +512,13 @@ TEST(TCPIPSend, SendToAPeerThatStopsReadingTimesOutAndDropsTheConnection)
     EXPECT_EQ(oStuck.Get(), CLudTCPIPBase::RESULT_TIMEOUT);
     EXPECT_GE(oStuck.ElapsedMs(), int64_t(kTimeoutMs) - 1);
     const CLudTCPIPBase::EResult nNext = oNext.Get();
-    EXPECT_TRUE(nNext == CLudTCPIPBase::RESULT_NOT_CONNECTED || nNext == CLudTCPIPBase::RESULT_NOT_ALLOWED ||
-                nNext == CLudTCPIPBase::RESULT_TIMEOUT)
-        << nNext;
+    EXPECT_TRUE(nNext == CLudTCPIPBase::RESULT_NOT_CONNECTED || nNext == CLudTCPIPBase::RESULT_TIMEOUT) << nNext;
     // Part of the buffer went, so the connection is gone, and a later send says so at once.
-    EXPECT_EQ(oConnection.GetState(), CLudTCPIPBase::STATE_DISCONNECTED);
     const auto tLater = std::chrono::steady_clock::now();
     EXPECT_EQ(oConnection.Send(kHello.data(), static_cast<uint32_t>(kHello.size())),
               CLudTCPIPBase::RESULT_NOT_CONNECTED);
     EXPECT_LT(std::chrono::steady_clock::now() - tLater, std::chrono::milliseconds(kTimeoutMs));
+    EXPECT_TRUE(oConnection.WaitForState(CLudTCPIPBase::STATE_DISCONNECTED));
     EXPECT_TRUE(oPeer.WaitClosed());
     const auto vecReports = oConnection.StateReports();
     ASSERT_EQ(vecReports.size(), 2u);
@@ -517,6 +526,165 @@ TEST(TCPIPSend, SendToAPeerThatStopsReadingTimesOutAndDropsTheConnection)
     const CCaptureTraceServer::SLine oLine = oTrace.WaitForText("Send-Timeout, TCP/IP-Address=" + strAddress);
     EXPECT_EQ(oLine.m_nLevel, CLudTrace::ERROR);
     EXPECT_NE(oLine.m_strText.find(",Timeout=1000,"), std::string::npos) << oLine.m_strText;
+}
+
+// The sender may hold a lock that the read thread's report of the lost
+// connection needs: the send returns without waiting for that report.
+TEST(TCPIPSend, ASendThatTimesOutDoesNotWaitForTheReadThreadToEndTheConnection)
+{
+    constexpr uint32_t kTimeoutMs = 1000;
+    const std::string strAddress = TestAddress(45);
+    CTestConnection oConnection;
+    oConnection.SetSendTimeout(kTimeoutMs);
+    std::mutex oHeldMutex;
+    std::condition_variable oHeldChanged;
+    bool bHeld = false;
+    bool bReleased = false;
+    oConnection.m_pBeforeStateReport = [&](bool bConnected) {
+        if (bConnected)
+        {
+            return;
+        }
+        std::unique_lock<std::mutex> oGuard(oHeldMutex);
+        bHeld = true;
+        oHeldChanged.notify_all();
+        oHeldChanged.wait_for(oGuard, std::chrono::milliseconds(TEST_WAIT_MS), [&] { return bReleased; });
+    };
+    const auto Release = [&] {
+        std::lock_guard<std::mutex> oGuard(oHeldMutex);
+        bReleased = true;
+        oHeldChanged.notify_all();
+    };
+    CRawSocket oListener;
+    uint16_t nPort = 0;
+    CRawSocket oPeer = ConnectToSmallBufferPeer(oConnection, strAddress, oListener, nPort);
+    ASSERT_TRUE(oPeer.IsOpen());
+    const std::string strData(64u * 1024u * 1024u, 'z');
+    CBoundedCall<CLudTCPIPBase::EResult> oSend(
+        [&] { return oConnection.Send(strData.data(), static_cast<uint32_t>(strData.size())); });
+    const bool bReturned = oSend.Wait(3 * kTimeoutMs);
+    if (!bReturned)
+    {
+        Release();
+    }
+    ASSERT_TRUE(bReturned) << "the send still waits after three times its time-out";
+    EXPECT_EQ(oSend.Get(), CLudTCPIPBase::RESULT_TIMEOUT);
+    EXPECT_LT(oSend.ElapsedMs(), int64_t(kTimeoutMs) * 3 / 2) << "the send waited for the read thread";
+    // The read thread is still held in its report: the connection is gone for every send all the same.
+    {
+        std::unique_lock<std::mutex> oGuard(oHeldMutex);
+        EXPECT_TRUE(oHeldChanged.wait_for(oGuard, std::chrono::milliseconds(TEST_WAIT_MS), [&] { return bHeld; }));
+    }
+    EXPECT_EQ(oConnection.GetState(), CLudTCPIPBase::STATE_DISCONNECTING);
+    EXPECT_EQ(oConnection.Send(kHello.data(), static_cast<uint32_t>(kHello.size())),
+              CLudTCPIPBase::RESULT_NOT_CONNECTED);
+    // A new connection waits for the read thread to end the old one.
+    CBoundedCall<CLudTCPIPBase::EResult> oConnect(
+        [&] { return oConnection.ConnectActive(strAddress, nPort, TEST_WAIT_MS); });
+    EXPECT_FALSE(oConnect.Wait(100));
+    Release();
+    ASSERT_TRUE(oConnect.Wait(TEST_WAIT_MS));
+    EXPECT_EQ(oConnect.Get(), CLudTCPIPBase::RESULT_OK);
+    CRawSocket oNextPeer = oListener.Accept();
+    ASSERT_TRUE(oNextPeer.IsOpen());
+    EXPECT_EQ(oConnection.Send(kHello.data(), static_cast<uint32_t>(kHello.size())), CLudTCPIPBase::RESULT_OK);
+    EXPECT_EQ(oNextPeer.Receive(kHello.size()), kHello);
+}
+
+// Small sends to a peer that reads nothing: the socket finds a little room
+// now and then (its buffer grows), so a send that waited out its time may
+// still go; the next one that has to wait does not start the time afresh.
+TEST(TCPIPSend, APeerThatReadsNothingIsDroppedOneTimeOutAfterItsSocketFilled)
+{
+    constexpr uint32_t kTimeoutMs = 2000;
+    const std::string strAddress = TestAddress(46);
+    CTestConnection oConnection;
+    oConnection.SetSendTimeout(kTimeoutMs);
+    CRawSocket oListener;
+    uint16_t nPort = 0;
+    CRawSocket oPeer = ConnectToSmallBufferPeer(oConnection, strAddress, oListener, nPort);
+    ASSERT_TRUE(oPeer.IsOpen());
+    const std::string strFrame(150, 'f');
+    using CClock = std::chrono::steady_clock;
+    // Sends until one fails; notes each that waited more than half the time-out.
+    CBoundedCall<std::pair<CLudTCPIPBase::EResult, std::vector<std::pair<CClock::time_point, CClock::time_point>>>>
+        oSender([&] {
+            std::vector<std::pair<CClock::time_point, CClock::time_point>> oLong;
+            const auto tEnd = CClock::now() + std::chrono::milliseconds(6 * kTimeoutMs);
+            for (;;)
+            {
+                const auto tStart = CClock::now();
+                const CLudTCPIPBase::EResult nResult =
+                    oConnection.Send(strFrame.data(), static_cast<uint32_t>(strFrame.size()));
+                const auto tDone = CClock::now();
+                if (tDone - tStart > std::chrono::milliseconds(kTimeoutMs / 2))
+                {
+                    oLong.emplace_back(tStart, tDone);
+                }
+                if (nResult != CLudTCPIPBase::RESULT_OK || tDone > tEnd)
+                {
+                    return std::make_pair(nResult, oLong);
+                }
+            }
+        });
+    ASSERT_TRUE(oSender.Wait(TEST_WAIT_MS));
+    const auto oResult = oSender.Get();
+    EXPECT_EQ(oResult.first, CLudTCPIPBase::RESULT_TIMEOUT);
+    ASSERT_FALSE(oResult.second.empty());
+    // From the first wait for room to the drop: one time-out, not two.
+    EXPECT_EQ(oResult.second.size(), 1u) << "sends that each waited out the time-out";
+    const auto nStalledMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(oResult.second.back().second - oResult.second.front().first)
+            .count();
+    EXPECT_LT(nStalledMs, int64_t(kTimeoutMs) * 3 / 2);
+    EXPECT_TRUE(oConnection.WaitForState(CLudTCPIPBase::STATE_DISCONNECTED));
+}
+
+// A peer that reads, if slowly, keeps its connection though sends wait for room.
+TEST(TCPIPSend, APeerThatReadsSlowlyIsKeptThoughSendsWaitForRoom)
+{
+    constexpr uint32_t kTimeoutMs = 1000;
+    const std::string strAddress = TestAddress(47);
+    CTestConnection oConnection;
+    oConnection.SetSendTimeout(kTimeoutMs);
+    CRawSocket oListener;
+    uint16_t nPort = 0;
+    CRawSocket oPeer = ConnectToSmallBufferPeer(oConnection, strAddress, oListener, nPort);
+    ASSERT_TRUE(oPeer.IsOpen());
+    const std::string strFrame(150, 'f');
+    std::atomic<bool> bSending{true};
+    CBoundedCall<std::pair<CLudTCPIPBase::EResult, uint64_t>> oSender([&] {
+        uint64_t nSent = 0;
+        while (bSending.load())
+        {
+            const CLudTCPIPBase::EResult nResult =
+                oConnection.Send(strFrame.data(), static_cast<uint32_t>(strFrame.size()));
+            if (nResult != CLudTCPIPBase::RESULT_OK)
+            {
+                return std::make_pair(nResult, nSent);
+            }
+            ++nSent;
+        }
+        return std::make_pair(CLudTCPIPBase::RESULT_OK, nSent);
+    });
+    // 16 KB every 100 ms for three time-outs, once the sockets are full.
+    ASSERT_TRUE(oPeer.WaitReadable());
+    std::this_thread::sleep_for(std::chrono::milliseconds(kTimeoutMs));
+    size_t nRead = 0;
+    for (int i = 0; i < 30; ++i)
+    {
+        nRead += oPeer.Receive(16u * 1024u, 1000).size();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    bSending.store(false);
+    // Whatever is still queued lets the last send go.
+    std::thread oDrain([&] { oPeer.Receive(64u * 1024u * 1024u, 3 * int(kTimeoutMs)); });
+    ASSERT_TRUE(oSender.Wait(TEST_WAIT_MS));
+    oDrain.join();
+    const auto oResult = oSender.Get();
+    EXPECT_EQ(oResult.first, CLudTCPIPBase::RESULT_OK) << "after " << oResult.second << " sends";
+    EXPECT_GT(nRead, 0u);
+    EXPECT_EQ(oConnection.GetState(), CLudTCPIPBase::STATE_CONNECTED);
 }
 
 TEST(TCPIPDestroy, WhileConnectedToASilentPeer)
