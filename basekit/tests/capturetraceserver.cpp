@@ -34,7 +34,8 @@ CCaptureTraceServer::~CCaptureTraceServer()
 bool CCaptureTraceServer::Write(const CLudTraceMessage& oEntry, const std::string& strSource)
 {
     std::lock_guard<std::mutex> oGuard(m_oMutex);
-    m_oLines.push_back({oEntry.GetLevel(), oEntry.GetSourceId(), strSource, oEntry.GetText()});
+    m_oLines.push_back(
+        {oEntry.GetLevel(), oEntry.GetSourceId(), strSource, oEntry.GetText(), std::chrono::steady_clock::now()});
     m_oWritten.notify_all();
     return true;
 }

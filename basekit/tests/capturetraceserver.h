@@ -2,6 +2,7 @@
 // for one, so channels can be tested against a real server and writer thread.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <string>
@@ -19,6 +20,8 @@ public:
         int32_t m_nSourceId;
         std::string m_strSource;
         std::string m_strText;
+        // When the writer thread wrote it.
+        std::chrono::steady_clock::time_point m_tWritten{};
     };
 
     static STimings FastTimings();

@@ -3,6 +3,7 @@
 // that follow them, slow and leaving clients, and shutdown.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <fstream>
@@ -702,6 +703,129 @@ TEST_F(CTraceMonitor, ClientThatReadsNothingMoreIsClosedOnceASendTimesOut)
     oChannel.Trace(ERROR_, "after");
     EXPECT_EQ(LinesUntil(*poReader, nId, " after").size(), kLines + 1u);
     EXPECT_TRUE(poSilent->WaitClosed());
+}
+
+// A client that stops reading is dropped once a send to it times out. Until
+// then, and after, nothing else waits for it: the other client's lines and
+// the lines the writer writes (those of the trace file) go on, and ending
+// the program is not held. The time-out is shortened to 4 s; every wait of
+// the others is checked to stay below half of it.
+TEST_F(CTraceMonitor, ClientThatStopsReadingHoldsUpNeitherTheOthersNorTheWriterNorTheEnd)
+{
+    constexpr uint32_t kTimeoutMs = 4000;
+    constexpr auto kMostDelay = std::chrono::milliseconds(kTimeoutMs / 2);
+    using CClock = std::chrono::steady_clock;
+    const auto Ms = [](CClock::duration o) {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(o).count();
+    };
+    CLudTrace oChannel("CMonA", "a");
+    // Lines of 900 KB fill the sockets of a client that reads nothing.
+    const std::string strLong(900u * 1024u, 'l');
+    constexpr int kLongLines = 10;
+    const auto StopReading = [&](CLudMonitorClient& oSilent) {
+        oSilent.SetAutoAcknowledge(false);
+        CLudTraceConnection* poConnection = Monitor().GetTraceConnection(0);
+        poConnection->SetSendTimeout(kTimeoutMs);
+        for (int i = 0; i < kLongLines; ++i)
+        {
+            oChannel.Trace(ERROR_, strLong);
+        }
+        return poConnection;
+    };
+
+    // Lines traced while the silent client's send waits and after it is dropped.
+    StartServer(42, 2, 1, Timings(100));
+    const int32_t nId = Registered(oChannel);
+    auto poSilent = Watching(ERROR_);
+    auto poReader = Watching(ERROR_);
+    CLudTraceConnection* poSilentConnection = StopReading(*poSilent);
+    std::vector<CClock::time_point> oTraced;
+    oTraced.reserve(20000);
+    std::atomic<bool> bDropped{false};
+    CClock::time_point tDropped;
+    std::thread oTracer([&] {
+        CClock::time_point tEnd = CClock::time_point::max();
+        for (int i = 0; CClock::now() < tEnd && oTraced.size() < oTraced.capacity(); ++i)
+        {
+            if (tEnd == CClock::time_point::max() && poSilentConnection->GetState() != CLudTCPIPBase::STATE_CONNECTED)
+            {
+                // The old stall lasted up to a whole time-out after the drop.
+                tDropped = CClock::now();
+                bDropped.store(true);
+                tEnd = tDropped + std::chrono::milliseconds(kTimeoutMs + 1000);
+            }
+            oTraced.push_back(CClock::now());
+            oChannel.Trace(ERROR_, "tick " + std::to_string(i));
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        oChannel.Trace(ERROR_, "end");
+    });
+    std::vector<std::pair<int, CClock::time_point>> oRead;
+    SLine oLine;
+    while (poReader->WaitLine(oLine))
+    {
+        if (oLine.m_nChannel != nId)
+        {
+            continue;
+        }
+        const size_t nTick = oLine.m_strText.rfind(" tick ");
+        if (nTick != std::string::npos)
+        {
+            oRead.emplace_back(std::stoi(oLine.m_strText.substr(nTick + 6)), CClock::now());
+        }
+        else if (oLine.m_strText.size() >= 4 && oLine.m_strText.compare(oLine.m_strText.size() - 4, 4, " end") == 0)
+        {
+            break;
+        }
+    }
+    oTracer.join();
+    ASSERT_TRUE(bDropped.load()) << "the client that reads nothing was not dropped";
+    EXPECT_TRUE(WasTraced("Send-Timeout, TCP/IP-Address=" + Address(42)));
+    EXPECT_TRUE(poSilent->WaitClosed());
+    // Every line reached the reading client soon after it was traced, before the drop and after it.
+    ASSERT_EQ(oRead.size(), oTraced.size());
+    CClock::duration oMostRead{};
+    CClock::duration oMostReadAfterDrop{};
+    for (size_t i = 0; i < oRead.size(); ++i)
+    {
+        ASSERT_EQ(oRead[i].first, static_cast<int>(i));
+        const CClock::duration oDelay = oRead[i].second - oTraced[i];
+        oMostRead = std::max(oMostRead, oDelay);
+        if (oTraced[i] >= tDropped)
+        {
+            oMostReadAfterDrop = std::max(oMostReadAfterDrop, oDelay);
+        }
+    }
+    EXPECT_LT(Ms(oMostRead), Ms(kMostDelay)) << "the reading client waited " << Ms(oMostRead) << " ms for a line ("
+                                     << Ms(oMostReadAfterDrop) << " ms after the drop)";
+    // So did the writer.
+    CClock::duration oMostWritten{};
+    size_t nWritten = 0;
+    for (const CCaptureTraceServer::SLine& oWritten : m_poServer->Lines())
+    {
+        if (oWritten.m_nSourceId == nId && oWritten.m_strText.compare(0, 5, "tick ") == 0)
+        {
+            const size_t nTick = std::stoul(oWritten.m_strText.substr(5));
+            ASSERT_LT(nTick, oTraced.size());
+            oMostWritten = std::max(oMostWritten, oWritten.m_tWritten - oTraced[nTick]);
+            ++nWritten;
+        }
+    }
+    EXPECT_EQ(nWritten, oTraced.size());
+    EXPECT_LT(Ms(oMostWritten), Ms(kMostDelay)) << "the writer waited " << Ms(oMostWritten) << " ms to write a line";
+    poReader.reset();
+    poSilent.reset();
+    StopServer();
+
+    // The program ends as soon as the client is dropped.
+    StartServer(43, 2, 1, Timings(100));
+    poSilent = Watching(ERROR_);
+    poSilentConnection = StopReading(*poSilent);
+    ASSERT_TRUE(WaitUntil([&] { return poSilentConnection->GetState() != CLudTCPIPBase::STATE_CONNECTED; }));
+    const auto tStop = CClock::now();
+    StopServer();
+    const CClock::duration oStop = CClock::now() - tStop;
+    EXPECT_LT(Ms(oStop), Ms(kMostDelay)) << "ending took " << Ms(oStop) << " ms";
 }
 
 TEST_F(CTraceMonitor, LinesBeyondTheBoundAreDroppedForThatClientAndCounted)
