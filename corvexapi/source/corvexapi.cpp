@@ -160,6 +160,11 @@ int32_t CANCloseDevice(int32_t nHandle)
             // From the handle's own callback: nothing is sent or closed.
             return CORVEX_ERROR_NOT_ALLOWED_NOW;
         }
+        // No callback of the handle starts from here on (one whose start is
+        // under way still runs). CLOSE's answer comes behind the frames the
+        // gateway sent before it, which are then passed over at once, however
+        // far behind the callbacks were.
+        poClient->ClearCallbacks();
         // In a read thread, CLOSE's answer may need another read thread that
         // is held up (in a callback closing this caller's handle, say); the
         // close's result never depended on the answer.

@@ -58,7 +58,10 @@ int32_t CANOpenDevice(int32_t* pnHandle, int32_t ConfirmData, int32_t Monitor, i
 /* As CANOpenDevice; nSocketType 1 TCP, 2 UDP. */
 int32_t CANOpenDeviceEx(int32_t* pnHandle, int32_t ConfirmData, int32_t Monitor, int32_t nPortIndex,
                         const char* pszAddress, int32_t nTimeout, int32_t nSocketType);
-/* CLOSE (its result is not reported), then the handle is removed. */
+/* Clears the handle's callbacks (none starts any more; one already under way
+ * runs to its end; frames still waiting for them are passed over), then
+ * CLOSE (its result is not reported), then the handle is removed. In a
+ * callback of the same handle: 0x50000, and nothing changes. */
 int32_t CANCloseDevice(int32_t nHandle);
 /* Restarts the gateway at pszAddress over a connection of its own to port 5001. */
 int32_t CANRestartDevice(const char* pszAddress, int32_t nTimeout);

@@ -2,7 +2,8 @@
 // the handles' read threads, against the stand-in gateway over loopback: a
 // callback closing its own handle, requests on its own handle, two
 // callbacks closing each other's handles, a close of a handle whose callback
-// is busy, and closing every handle while callbacks arrive.
+// is busy, closing every handle while callbacks arrive, and closing handles
+// whose callbacks lag behind a busy gateway.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -407,5 +408,150 @@ TEST_F(FlatCallbacks, ClosingAllHandlesStartsNoCallbackOnceItHasBegun)
     CloseAllDevices();
     oWatcher.join();
     EXPECT_EQ(g_nLateCallbacks.load(), 0);
+    EXPECT_TRUE(m_oSim.WaitForConnectionCount(0, WAIT_MS));
+}
+
+namespace
+{
+// Handles whose callbacks take longer per indication than a busy gateway
+// leaves between them, so that indications wait for them in the client and
+// the socket.
+constexpr int LAGGING_HANDLES = 8;
+constexpr uint32_t BUSY_RATE = 5000;
+constexpr auto CALLBACK_WORK = std::chrono::microseconds(500);
+// Indications each handle's callbacks are behind when the closes begin: more
+// than two seconds of their work.
+constexpr uint64_t LAG_INDICATIONS = 4000;
+// Long enough that a close waiting for the callbacks to catch up, or for the
+// whole time-out, stands out from one that waits for nothing.
+constexpr int32_t LAGGING_TIMEOUT_MS = 5000;
+constexpr int64_t CLOSE_BOUND_MS = 1000;
+
+struct SLagging
+{
+    std::atomic<int32_t> m_nHandle{-1};
+    // Callbacks started in all, when the gateway got the handle's CLOSE, and
+    // after the close had returned.
+    std::atomic<uint64_t> m_nStarted{0};
+    std::atomic<uint64_t> m_nStartedAtClose{0};
+    std::atomic<bool> m_bClosed{false};
+    std::atomic<uint64_t> m_nStartedAfterClose{0};
+
+    void Reset(int32_t nHandle)
+    {
+        m_nStarted = 0;
+        m_nStartedAtClose = 0;
+        m_bClosed = false;
+        m_nStartedAfterClose = 0;
+        m_nHandle = nHandle;
+    }
+};
+std::array<SLagging, LAGGING_HANDLES> g_aoLagging;
+std::atomic<int> g_nClosingSlot{-1};
+
+void Lag(int32_t nHandle)
+{
+    for (SLagging& oLagging : g_aoLagging)
+    {
+        if (oLagging.m_nHandle.load() == nHandle)
+        {
+            ++oLagging.m_nStarted;
+            if (oLagging.m_bClosed.load())
+            {
+                ++oLagging.m_nStartedAfterClose;
+            }
+        }
+    }
+    std::this_thread::sleep_for(CALLBACK_WORK);
+}
+
+void OnFrameLagging(uint32_t, const uint8_t*, int32_t, int32_t, int32_t nHandle)
+{
+    Lag(nHandle);
+}
+void OnPDOLagging(uint8_t, uint8_t, uint8_t, const uint8_t*, int32_t nHandle, int32_t, int32_t)
+{
+    Lag(nHandle);
+}
+void OnSYNCLagging(uint8_t, int32_t nHandle, int32_t, int32_t)
+{
+    Lag(nHandle);
+}
+void OnEMCYLagging(uint8_t, uint16_t, uint8_t, const uint8_t*, int32_t nHandle, int32_t, int32_t)
+{
+    Lag(nHandle);
+}
+void OnGUARDLagging(uint8_t, uint8_t, int32_t nHandle, int32_t, int32_t)
+{
+    Lag(nHandle);
+}
+void OnUndefinedLagging(uint32_t, uint8_t, uint8_t, uint8_t, const uint8_t*, int32_t nHandle, int32_t, int32_t)
+{
+    Lag(nHandle);
+}
+}  // namespace
+
+TEST_F(FlatCallbacks, HandlesWhoseCallbacksLagBehindABusyGatewayCloseAtOnceAndNoCallbackStartsOnceClosingBegan)
+{
+    Start("127.0.38.7");
+    g_nClosingSlot = -1;
+    for (SLagging& oLagging : g_aoLagging)
+    {
+        int32_t nHandle = -1;
+        ASSERT_EQ(CANOpenDevice(&nHandle, 0, 1, 0, m_strAddress.c_str(), LAGGING_TIMEOUT_MS), 0);
+        oLagging.Reset(nHandle);
+        ASSERT_EQ(CANSetCallback(nHandle, OnFrameLagging), 0);
+        ASSERT_EQ(CANopenSetCallbacks(nHandle, OnPDOLagging, OnSYNCLagging, OnEMCYLagging, OnGUARDLagging,
+                                      OnUndefinedLagging),
+                  0);
+    }
+    // CLOSE goes out once the handle's callbacks are cleared: one that starts
+    // after the gateway got it can only be one whose start was under way then.
+    const uint16_t nCloseWord = m_oSim.GetCommandWord(CCorvexSimDevice::BASE_CLOSE);
+    m_oSim.SetRequestObserver([nCloseWord](const CCorvexSimRequest& oRequest) {
+        const int nSlot = g_nClosingSlot.load();
+        if (oRequest.m_nCommand == nCloseWord && nSlot >= 0)
+        {
+            g_aoLagging[nSlot].m_nStartedAtClose = g_aoLagging[nSlot].m_nStarted.load();
+        }
+    });
+    // Every frame is followed by a CANopen indication of each kind in turn.
+    CCorvexSimCANTraffic oTraffic;
+    oTraffic.m_nRate = BUSY_RATE;
+    oTraffic.m_nCANopenEvery = 1;
+    ASSERT_TRUE(m_oCAN.StartTraffic(oTraffic));
+    ASSERT_TRUE(WaitUntil([&] {
+        for (const SLagging& oLagging : g_aoLagging)
+        {
+            if (2 * m_oCAN.GetTrafficGenerated() < oLagging.m_nStarted.load() + LAG_INDICATIONS)
+            {
+                return false;
+            }
+        }
+        return true;
+    }));
+
+    for (int nSlot = 0; nSlot < LAGGING_HANDLES; ++nSlot)
+    {
+        SCOPED_TRACE(nSlot);
+        SLagging& oLagging = g_aoLagging[nSlot];
+        g_nClosingSlot = nSlot;
+        const auto oStart = std::chrono::steady_clock::now();
+        EXPECT_EQ(CANCloseDevice(oLagging.m_nHandle), 0);
+        const int64_t nMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                                   oStart)
+                                .count();
+        oLagging.m_bClosed = true;
+        EXPECT_LT(nMs, CLOSE_BOUND_MS);
+        EXPECT_EQ(FindDevice(oLagging.m_nHandle), nullptr);
+        // At most the one whose start was under way when its callbacks were cleared.
+        EXPECT_LE(oLagging.m_nStarted.load() - oLagging.m_nStartedAtClose.load(), 1u);
+    }
+    m_oCAN.StopTraffic();
+    m_oSim.SetRequestObserver(nullptr);
+    for (const SLagging& oLagging : g_aoLagging)
+    {
+        EXPECT_EQ(oLagging.m_nStartedAfterClose.load(), 0u);
+    }
     EXPECT_TRUE(m_oSim.WaitForConnectionCount(0, WAIT_MS));
 }

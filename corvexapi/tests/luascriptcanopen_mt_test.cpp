@@ -148,3 +148,45 @@ TEST_F(CANopenScript, MasterCommandsAndTransfers)
     // An object that does not exist: the gateway's answer, nothing else.
     EXPECT_EQ(m_oState.Run("return LS_CANopenSendSDOReadBlock(h, 1, 0x3000, 0, 100, 4)"), "765, 0, 0, {}");
 }
+
+TEST_F(CANopenScript, CloseDeviceQueuesNothingThatArrivesWhileItWaitsForTheAnswerToClose)
+{
+    StartGateway("127.0.12.95");
+    ASSERT_EQ(Open(true, true), "0");
+    const int32_t h = Handle();
+    EXPECT_EQ(m_oState.Run("return LS_CANopenSetConfig(h, 1)"), "0");
+    // The gateway sends a message of every kind between CLOSE and its answer.
+    CCorvexSimCANopen& oCANopen = m_oCAN.GetCANopen();
+    m_oSim.SetHandler(m_oSim.GetCommandWord(CCorvexSimDevice::BASE_CLOSE),
+                      [&](const CCorvexSimRequest& oRequest, CCorvexSimReply&) {
+                          CCorvexSimCANFrame oFrame;
+                          oFrame.m_nIdentifier = 0x185;
+                          oFrame.m_strData = Bytes("01 02");
+                          m_oCAN.PutOnBus(oFrame, oRequest.m_nConnection);
+                          oCANopen.SendSYNCIndication(1, oRequest.m_nConnection);
+                          oCANopen.SendPDOIndication(3, 1, Bytes("0A"), oRequest.m_nConnection);
+                          oCANopen.SendEMCYIndication(5, 0x8110, 0x11, kDescription, oRequest.m_nConnection);
+                          oCANopen.SendGUARDIndication(6, 0x7F, oRequest.m_nConnection);
+                          m_oCAN.SendUndefinedIndication(oFrame, oRequest.m_nConnection);
+                      });
+    EXPECT_EQ(m_oState.Run("return LS_CANCloseDevice(h)"), "0");
+    EXPECT_EQ(FindDevice(h), nullptr);
+    // The handle never had a queue (-1), so nothing reached its callbacks.
+    struct Case
+    {
+        const char* pszKind;
+        int32_t nCount;
+    };
+    const Case kCases[] = {
+        {"CAN", GetCANMessageList().GetMessageCount(h)},
+        {"SYNC", GetCANopenSYNCMessageList().GetMessageCount(h)},
+        {"PDO", GetCANopenPDOMessageList().GetMessageCount(h)},
+        {"EMCY", GetCANopenEMCYMessageList().GetMessageCount(h)},
+        {"GUARD", GetCANopenGUARDMessageList().GetMessageCount(h)},
+        {"undefined", GetCANopenUndefinedMessageList().GetMessageCount(h)},
+    };
+    for (const Case& c : kCases)
+    {
+        EXPECT_EQ(c.nCount, -1) << c.pszKind;
+    }
+}
