@@ -534,12 +534,13 @@ TEST(TCPIPSend, ASendThatTimesOutDoesNotWaitForTheReadThreadToEndTheConnection)
 {
     constexpr uint32_t kTimeoutMs = 1000;
     const std::string strAddress = TestAddress(45);
-    CTestConnection oConnection;
-    oConnection.SetSendTimeout(kTimeoutMs);
+    // Before the connection: its read thread reports its last disconnection as it goes.
     std::mutex oHeldMutex;
     std::condition_variable oHeldChanged;
     bool bHeld = false;
     bool bReleased = false;
+    CTestConnection oConnection;
+    oConnection.SetSendTimeout(kTimeoutMs);
     oConnection.m_pBeforeStateReport = [&](bool bConnected) {
         if (bConnected)
         {

@@ -719,7 +719,9 @@ TEST_F(CTraceMonitor, ClientThatStopsReadingHoldsUpNeitherTheOthersNorTheWriterN
         return std::chrono::duration_cast<std::chrono::milliseconds>(o).count();
     };
     CLudTrace oChannel("CMonA", "a");
-    // Lines of 900 KB fill the sockets of a client that reads nothing.
+    // Lines of 900 KB fill the sockets of a client that reads nothing; only
+    // that client asks for them (it asks for every class).
+    CLudTrace oFiller("CMonFill", "fill");
     const std::string strLong(900u * 1024u, 'l');
     constexpr int kLongLines = 10;
     const auto StopReading = [&](CLudMonitorClient& oSilent) {
@@ -728,7 +730,7 @@ TEST_F(CTraceMonitor, ClientThatStopsReadingHoldsUpNeitherTheOthersNorTheWriterN
         poConnection->SetSendTimeout(kTimeoutMs);
         for (int i = 0; i < kLongLines; ++i)
         {
-            oChannel.Trace(ERROR_, strLong);
+            oFiller.Trace(ERROR_, strLong);
         }
         return poConnection;
     };
@@ -737,7 +739,10 @@ TEST_F(CTraceMonitor, ClientThatStopsReadingHoldsUpNeitherTheOthersNorTheWriterN
     StartServer(42, 2, 1, Timings(100));
     const int32_t nId = Registered(oChannel);
     auto poSilent = Watching(ERROR_);
-    auto poReader = Watching(ERROR_);
+    auto poReader = LoggedIn();
+    int32_t nResult = -1;
+    ASSERT_TRUE(poReader->SetClassLevel("CMonA", ERROR_, nResult));
+    ASSERT_TRUE(poReader->StartMonitoring());
     CLudTraceConnection* poSilentConnection = StopReading(*poSilent);
     std::vector<CClock::time_point> oTraced;
     oTraced.reserve(20000);
