@@ -744,6 +744,10 @@ TEST_F(CTraceMonitor, ClientThatStopsReadingHoldsUpNeitherTheOthersNorTheWriterN
     ASSERT_TRUE(poReader->SetClassLevel("CMonA", ERROR_, nResult));
     ASSERT_TRUE(poReader->StartMonitoring());
     CLudTraceConnection* poSilentConnection = StopReading(*poSilent);
+    // The writer's own work on the long lines is no wait for the client: the
+    // lines are timed from when it has written the one after them.
+    oFiller.Trace(ERROR_, "filled");
+    ASSERT_EQ(m_poServer->WaitForText("filled").m_strText, "filled");
     std::vector<CClock::time_point> oTraced;
     oTraced.reserve(20000);
     std::atomic<bool> bDropped{false};
