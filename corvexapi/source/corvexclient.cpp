@@ -316,6 +316,14 @@ CGatewayTelegram* CCorvexClient::WaitConfirmation(uint16_t nNumber, const int32_
             EndHandOut(nNumber);
         }
     }
+    if (nWait >= 0)
+    {
+        const FWaitSeam fnSeam = s_fnWaitSeam.load(std::memory_order_relaxed);
+        if (fnSeam != nullptr)
+        {
+            fnSeam(this, poFound != nullptr);
+        }
+    }
     PurgeConfirmations();
     return poFound;
 }

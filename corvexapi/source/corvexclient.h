@@ -210,6 +210,13 @@ public:
     void SetTelegramCounter(uint16_t nValue) { m_nTelegramCounter.store(nValue); }
     uint16_t CommandWord(uint16_t nBase) const;
 
+    // Tests only: called in every WaitConfirmation that waited, once the
+    // wait is over, outside the client's locks, with the client and whether
+    // its confirmation came, so that a test can hold a call inside the client
+    // right there. Null in the program, where it costs one load.
+    using FWaitSeam = void (*)(CCorvexClient* poClient, bool bArrived);
+    static void SetWaitSeam(FWaitSeam fnSeam) { s_fnWaitSeam.store(fnSeam); }
+
 protected:
     virtual void OnReceive(const char* pData, uint32_t nLength);
     virtual void OnConnectionChanged(uint8_t bConnected) { (void)bConnected; }
@@ -274,4 +281,5 @@ private:
     std::atomic<uint16_t> m_nTelegramCounter{0};
     int32_t m_nDeviceType;
     std::unique_ptr<CGatewayTelegram> m_poSpareTelegram;
+    static inline std::atomic<FWaitSeam> s_fnWaitSeam{nullptr};
 };
