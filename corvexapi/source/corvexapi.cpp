@@ -3,8 +3,10 @@
 //
 // Notes:
 // - A client found in the device table is used after the table's lock is
-//   released; closing a handle while another thread still uses it is the
-//   callers' business.
+//   released, as a call counted inside it (CClientCall) for the whole
+//   function: closing a handle while another thread is inside a call on it
+//   ends that call (the connection goes; it returns 0x30000 or its own
+//   failure) and deletes the client only once the call has left it.
 // - A callback closing its own handle gets 0x50000 and nothing happens;
 //   a request that waits for an answer on the callback's own handle gets
 //   0x50000 too (the client refuses it), and nothing is sent.
@@ -72,31 +74,29 @@ int32_t OpenCANDevice(int32_t* pnHandle, int32_t ConfirmData, int32_t Monitor, i
     {
         return nResult;
     }
-    CCorvexClientCAN* poClient = nullptr;
-    nResult = FindCANClient(*pnHandle, poClient);
+    CClientCall<CCorvexClientCAN> oCall;
+    nResult = FindCANClient(*pnHandle, oCall);
     if (nResult != 0)
     {
         return nResult;
     }
-    return poClient->OpenAndConfigure(ConfirmData == 1 ? 1 : 0, Monitor == 1 ? 1 : 0);
+    return oCall->OpenAndConfigure(ConfirmData == 1 ? 1 : 0, Monitor == 1 ? 1 : 0);
 }
 
 // The handle's client as a TClient, when fnAccept takes it too; else 0x910000.
 template <class TClient, class FAccept>
-int32_t FindClientOfKind(int32_t nHandle, TClient*& poClient, FAccept fnAccept)
+int32_t FindClientOfKind(int32_t nHandle, CClientCall<TClient>& oCall, FAccept fnAccept)
 {
-    CCorvexClient* poAny = nullptr;
-    poClient = nullptr;
-    const int32_t nResult = FindClient(nHandle, poAny);
+    oCall.Leave();
+    CClientCall<CCorvexClient> oAny;
+    const int32_t nResult = FindClient(nHandle, oAny);
     if (nResult != 0)
     {
         return nResult;
     }
-    if (fnAccept(*poAny))
-    {
-        poClient = dynamic_cast<TClient*>(poAny);
-    }
-    return poClient != nullptr ? 0 : CORVEX_ERROR_WRONG_DEVICE_TYPE;
+    // oAny's call keeps the client until oCall's is in.
+    oCall.Enter(fnAccept(*oAny.Get()) ? dynamic_cast<TClient*>(oAny.Get()) : nullptr);
+    return oCall.Get() != nullptr ? 0 : CORVEX_ERROR_WRONG_DEVICE_TYPE;
 }
 
 int32_t Write(int32_t nHandle, uint32_t nIdentifier, const uint8_t* pData, int32_t nLength, int32_t nFlags,
@@ -106,33 +106,31 @@ int32_t Write(int32_t nHandle, uint32_t nIdentifier, const uint8_t* pData, int32
     {
         return CORVEX_ERROR_INVALID_PARAMETER;
     }
-    CCorvexClientCAN* poClient = nullptr;
-    const int32_t nResult = FindCANClient(nHandle, poClient);
+    CClientCall<CCorvexClientCAN> oCall;
+    const int32_t nResult = FindCANClient(nHandle, oCall);
     if (nResult != 0)
     {
         return nResult;
     }
-    return poClient->Write(nIdentifier, pData, static_cast<uint32_t>(nLength), nFlags, pnSeconds, pnMicroseconds);
+    return oCall->Write(nIdentifier, pData, static_cast<uint32_t>(nLength), nFlags, pnSeconds, pnMicroseconds);
 }
 }  // namespace
 
-int32_t FindClient(int32_t nHandle, CCorvexClient*& poClient)
+int32_t FindClient(int32_t nHandle, CClientCall<CCorvexClient>& oCall)
 {
-    const CDeviceEntry* poEntry = FindDevice(nHandle);
-    poClient = poEntry != nullptr ? poEntry->m_poClient : nullptr;
-    return poClient != nullptr ? 0 : CORVEX_ERROR_INVALID_HANDLE;
+    return EnterDeviceCall(nHandle, oCall) ? 0 : CORVEX_ERROR_INVALID_HANDLE;
 }
 
-int32_t FindCANClient(int32_t nHandle, CCorvexClientCAN*& poClient)
+int32_t FindCANClient(int32_t nHandle, CClientCall<CCorvexClientCAN>& oCall)
 {
-    return FindClientOfKind(nHandle, poClient, [](CCorvexClient& oClient) {
+    return FindClientOfKind(nHandle, oCall, [](CCorvexClient& oClient) {
         return oClient.GetDeviceType() == CCorvexClient::DEVICE_CAN;
     });
 }
 
-int32_t FindCANDllClient(int32_t nHandle, CCorvexClientCANDll*& poClient)
+int32_t FindCANDllClient(int32_t nHandle, CClientCall<CCorvexClientCANDll>& oCall)
 {
-    return FindClientOfKind(nHandle, poClient, [](CCorvexClient&) { return true; });
+    return FindClientOfKind(nHandle, oCall, [](CCorvexClient&) { return true; });
 }
 
 extern "C" {
@@ -152,29 +150,32 @@ int32_t CANOpenDeviceEx(int32_t* pnHandle, int32_t ConfirmData, int32_t Monitor,
 
 int32_t CANCloseDevice(int32_t nHandle)
 {
-    CCorvexClient* poClient = nullptr;
-    if (FindClient(nHandle, poClient) == 0)
     {
-        if (poClient->GetTCPIPConnection().IsReadThread())
+        // Out again before CloseDevice, which waits until no call is inside.
+        CClientCall<CCorvexClient> oCall;
+        if (FindClient(nHandle, oCall) == 0)
         {
-            // From the handle's own callback: nothing is sent or closed.
-            return CORVEX_ERROR_NOT_ALLOWED_NOW;
-        }
-        // No callback of the handle starts from here on (one whose start is
-        // under way still runs). CLOSE's answer comes behind the frames the
-        // gateway sent before it, which are then passed over at once, however
-        // far behind the callbacks were.
-        poClient->ClearCallbacks();
-        // In a read thread, CLOSE's answer may need another read thread that
-        // is held up (in a callback closing this caller's handle, say); the
-        // close's result never depended on the answer.
-        if (CLudTCPIPBase::GetReadingConnection() != nullptr)
-        {
-            poClient->CloseNoWait();
-        }
-        else
-        {
-            poClient->Close();
+            if (oCall->GetTCPIPConnection().IsReadThread())
+            {
+                // From the handle's own callback: nothing is sent or closed.
+                return CORVEX_ERROR_NOT_ALLOWED_NOW;
+            }
+            // No callback of the handle starts from here on (one whose start
+            // is under way still runs). CLOSE's answer comes behind the frames
+            // the gateway sent before it, which are then passed over at once,
+            // however far behind the callbacks were.
+            oCall->ClearCallbacks();
+            // In a read thread, CLOSE's answer may need another read thread
+            // that is held up (in a callback closing this caller's handle,
+            // say); the close's result never depended on the answer.
+            if (CLudTCPIPBase::GetReadingConnection() != nullptr)
+            {
+                oCall->CloseNoWait();
+            }
+            else
+            {
+                oCall->Close();
+            }
         }
     }
     return CloseDevice(nHandle);
@@ -193,11 +194,13 @@ int32_t CANRestartDevice(const char* pszAddress, int32_t nTimeout)
     {
         return nResult;
     }
-    CCorvexClient* poClient = nullptr;
-    nResult = FindClient(nHandle, poClient);
-    if (nResult == 0)
     {
-        nResult = poClient->Restart();
+        CClientCall<CCorvexClient> oCall;
+        nResult = FindClient(nHandle, oCall);
+        if (nResult == 0)
+        {
+            nResult = oCall->Restart();
+        }
     }
     // The connection served only this command.
     CloseDevice(nHandle);
@@ -206,25 +209,25 @@ int32_t CANRestartDevice(const char* pszAddress, int32_t nTimeout)
 
 int32_t CANGetFilter(int32_t nHandle, CCANFilterEntry* paFilter)
 {
-    CCorvexClientCAN* poClient = nullptr;
-    const int32_t nResult = FindCANClient(nHandle, poClient);
-    return nResult != 0 ? nResult : poClient->GetFilter(paFilter);
+    CClientCall<CCorvexClientCAN> oCall;
+    const int32_t nResult = FindCANClient(nHandle, oCall);
+    return nResult != 0 ? nResult : oCall->GetFilter(paFilter);
 }
 
 int32_t CANSetFilter(int32_t nHandle, const CCANFilterEntry* paFilter)
 {
-    CCorvexClientCAN* poClient = nullptr;
-    const int32_t nResult = FindCANClient(nHandle, poClient);
-    return nResult != 0 ? nResult : poClient->SetFilter(paFilter);
+    CClientCall<CCorvexClientCAN> oCall;
+    const int32_t nResult = FindCANClient(nHandle, oCall);
+    return nResult != 0 ? nResult : oCall->SetFilter(paFilter);
 }
 
 int32_t CANSetGlobals(int32_t nHandle, uint32_t Baudrate, uint8_t Mode, int32_t Terminated, int32_t HighSpeed,
                       int32_t TimestampOn)
 {
-    CCorvexClientCAN* poClient = nullptr;
-    const int32_t nResult = FindCANClient(nHandle, poClient);
+    CClientCall<CCorvexClientCAN> oCall;
+    const int32_t nResult = FindCANClient(nHandle, oCall);
     return nResult != 0 ? nResult
-                        : poClient->SetGlobals(Baudrate, Mode, Terminated == 1 ? 1 : 0, HighSpeed == 1 ? 1 : 0,
+                        : oCall->SetGlobals(Baudrate, Mode, Terminated == 1 ? 1 : 0, HighSpeed == 1 ? 1 : 0,
                                                TimestampOn == 1 ? 1 : 0);
 }
 
@@ -233,11 +236,11 @@ int32_t CANGetGlobals(int32_t nHandle, uint32_t* pBaudrate, uint8_t* pMode, int3
 {
     uint32_t nBaudrate = 0;
     uint8_t nMode = 0, bTerminated = 0, bHighSpeed = 0, bTimestampOn = 0;
-    CCorvexClientCAN* poClient = nullptr;
-    int32_t nResult = FindCANClient(nHandle, poClient);
+    CClientCall<CCorvexClientCAN> oCall;
+    int32_t nResult = FindCANClient(nHandle, oCall);
     if (nResult == 0)
     {
-        nResult = poClient->GetGlobals(nBaudrate, nMode, bTerminated, bHighSpeed, bTimestampOn);
+        nResult = oCall->GetGlobals(nBaudrate, nMode, bTerminated, bHighSpeed, bTimestampOn);
     }
     Put(pBaudrate, nBaudrate);
     Put(pMode, nMode);
@@ -249,8 +252,8 @@ int32_t CANGetGlobals(int32_t nHandle, uint32_t* pBaudrate, uint8_t* pMode, int3
 
 int32_t CANSetTime(int32_t nHandle, uint32_t nSeconds, uint32_t nMicroseconds)
 {
-    CCorvexClientCAN* poClient = nullptr;
-    const int32_t nResult = FindCANClient(nHandle, poClient);
+    CClientCall<CCorvexClientCAN> oCall;
+    const int32_t nResult = FindCANClient(nHandle, oCall);
     if (nResult != 0)
     {
         return nResult;
@@ -258,20 +261,20 @@ int32_t CANSetTime(int32_t nHandle, uint32_t nSeconds, uint32_t nMicroseconds)
     timeval oTime{};
     oTime.tv_sec = static_cast<int32_t>(nSeconds);
     oTime.tv_usec = static_cast<int32_t>(nMicroseconds);
-    return poClient->SetTime(oTime);
+    return oCall->SetTime(oTime);
 }
 
 int32_t CANGetTime(int32_t nHandle, uint8_t* pFlag, uint32_t* pnSeconds, uint32_t* pnMicroseconds)
 {
-    CCorvexClientCAN* poClient = nullptr;
-    int32_t nResult = FindCANClient(nHandle, poClient);
+    CClientCall<CCorvexClientCAN> oCall;
+    int32_t nResult = FindCANClient(nHandle, oCall);
     if (nResult != 0)
     {
         return nResult;
     }
     uint8_t bFlag = pFlag != nullptr ? *pFlag : 0;
     timeval oTime{};
-    nResult = poClient->GetTime(bFlag, oTime);
+    nResult = oCall->GetTime(bFlag, oTime);
     if (nResult == 0)
     {
         Put(pFlag, bFlag);
@@ -286,15 +289,15 @@ int32_t CANGetPowerSupply(int32_t nHandle, uint8_t nSupplyCapacity, uint8_t* pnS
                           int16_t* pnOutputVoltage, int16_t* pnOutputCurrent, uint8_t* pbPortRelay,
                           uint16_t* paSupplies, uint8_t* paRelays, uint16_t* paFans1, uint16_t* paFans2)
 {
-    CCorvexClientCAN* poClient = nullptr;
-    int32_t nResult = FindCANClient(nHandle, poClient);
+    CClientCall<CCorvexClientCAN> oCall;
+    int32_t nResult = FindCANClient(nHandle, oCall);
     if (nResult != 0)
     {
         return nResult;
     }
     uint8_t nSupplyCount = 0, nRelayCount = 0, nFanCount = 0, bPortRelay = 0;
     int16_t nTemperature = 0, nOutputVoltage = 0, nOutputCurrent = 0;
-    nResult = poClient->GetPowerStatus(nSupplyCapacity, nSupplyCount, nRelayCapacity, nRelayCount, nFanCapacity,
+    nResult = oCall->GetPowerStatus(nSupplyCapacity, nSupplyCount, nRelayCapacity, nRelayCount, nFanCapacity,
                                        nFanCount, nTemperature, nOutputVoltage, nOutputCurrent, bPortRelay,
                                        paSupplies, paRelays, paFans1, paFans2);
     if (nResult == 0)
@@ -312,23 +315,23 @@ int32_t CANGetPowerSupply(int32_t nHandle, uint8_t nSupplyCapacity, uint8_t* pnS
 
 int32_t CANSetPowerRelay(int32_t nHandle, uint8_t nValue)
 {
-    CCorvexClientCAN* poClient = nullptr;
-    const int32_t nResult = FindCANClient(nHandle, poClient);
-    return nResult != 0 ? nResult : poClient->SetPowerRelay(nValue);
+    CClientCall<CCorvexClientCAN> oCall;
+    const int32_t nResult = FindCANClient(nHandle, oCall);
+    return nResult != 0 ? nResult : oCall->SetPowerRelay(nValue);
 }
 
 int32_t CANSetPowerActiveSupplies(int32_t nHandle, uint32_t nBitmask)
 {
-    CCorvexClientCAN* poClient = nullptr;
-    const int32_t nResult = FindCANClient(nHandle, poClient);
-    return nResult != 0 ? nResult : poClient->SetPowerActiveSupplies(nBitmask);
+    CClientCall<CCorvexClientCAN> oCall;
+    const int32_t nResult = FindCANClient(nHandle, oCall);
+    return nResult != 0 ? nResult : oCall->SetPowerActiveSupplies(nBitmask);
 }
 
 int32_t CANGetConnectState(int32_t nHandle)
 {
-    CCorvexClientCAN* poClient = nullptr;
-    const int32_t nResult = FindCANClient(nHandle, poClient);
-    return nResult != 0 ? nResult : poClient->GetConnectState();
+    CClientCall<CCorvexClientCAN> oCall;
+    const int32_t nResult = FindCANClient(nHandle, oCall);
+    return nResult != 0 ? nResult : oCall->GetConnectState();
 }
 
 int32_t CANStartAlive(int32_t nHandle, uint32_t nAliveTime)
@@ -338,9 +341,9 @@ int32_t CANStartAlive(int32_t nHandle, uint32_t nAliveTime)
     {
         return CORVEX_ERROR_INVALID_PARAMETER;
     }
-    CCorvexClientCAN* poClient = nullptr;
-    const int32_t nResult = FindCANClient(nHandle, poClient);
-    return nResult != 0 ? nResult : poClient->StartAlive(static_cast<int32_t>(nAliveTime));
+    CClientCall<CCorvexClientCAN> oCall;
+    const int32_t nResult = FindCANClient(nHandle, oCall);
+    return nResult != 0 ? nResult : oCall->StartAlive(static_cast<int32_t>(nAliveTime));
 }
 
 int32_t CANWrite(int32_t nHandle, uint32_t nIdentifier, const uint8_t* pData, int32_t nLength, int32_t nFlags)
@@ -356,37 +359,37 @@ int32_t CANWriteEx(int32_t nHandle, uint32_t nIdentifier, const uint8_t* pData, 
 
 int32_t CANSetCallback(int32_t nHandle, CANCallback pfnCallback)
 {
-    CCorvexClientCANDll* poClient = nullptr;
-    const int32_t nResult = FindCANDllClient(nHandle, poClient);
+    CClientCall<CCorvexClientCANDll> oCall;
+    const int32_t nResult = FindCANDllClient(nHandle, oCall);
     if (nResult == 0)
     {
-        poClient->SetDataCallback(pfnCallback);
+        oCall->SetDataCallback(pfnCallback);
     }
     return nResult;
 }
 
 int32_t CANSetCallbackEx(int32_t nHandle, CANCallbackEx pfnCallback)
 {
-    CCorvexClientCANDll* poClient = nullptr;
-    const int32_t nResult = FindCANDllClient(nHandle, poClient);
+    CClientCall<CCorvexClientCANDll> oCall;
+    const int32_t nResult = FindCANDllClient(nHandle, oCall);
     if (nResult == 0)
     {
-        poClient->SetDataCallbackEx(pfnCallback);
+        oCall->SetDataCallbackEx(pfnCallback);
     }
     return nResult;
 }
 
 int32_t CANReadDigital(int32_t nHandle, uint32_t* pnInputBits, uint32_t* pnOutputBits)
 {
-    CCorvexClientCAN* poClient = nullptr;
-    int32_t nResult = FindCANClient(nHandle, poClient);
+    CClientCall<CCorvexClientCAN> oCall;
+    int32_t nResult = FindCANClient(nHandle, oCall);
     if (nResult != 0)
     {
         return nResult;
     }
     uint32_t nInputBits = pnInputBits != nullptr ? *pnInputBits : 0;
     uint32_t nOutputBits = pnOutputBits != nullptr ? *pnOutputBits : 0;
-    nResult = poClient->ReadDigital(nInputBits, nOutputBits);
+    nResult = oCall->ReadDigital(nInputBits, nOutputBits);
     Put(pnInputBits, nInputBits);
     Put(pnOutputBits, nOutputBits);
     return nResult;
@@ -394,9 +397,9 @@ int32_t CANReadDigital(int32_t nHandle, uint32_t* pnInputBits, uint32_t* pnOutpu
 
 int32_t CANWriteDigital(int32_t nHandle, uint32_t nOutputBits)
 {
-    CCorvexClientCAN* poClient = nullptr;
-    const int32_t nResult = FindCANClient(nHandle, poClient);
-    return nResult != 0 ? nResult : poClient->WriteDigital(nOutputBits);
+    CClientCall<CCorvexClientCAN> oCall;
+    const int32_t nResult = FindCANClient(nHandle, oCall);
+    return nResult != 0 ? nResult : oCall->WriteDigital(nOutputBits);
 }
 
 int32_t CANErrorMessage(int32_t nCode, char* pszBuffer, int32_t nLength)
@@ -415,20 +418,20 @@ int32_t CANDeviceInfo(int32_t nHandle, CDeviceInfo* poDeviceInfo)
         return CORVEX_ERROR_INVALID_PARAMETER;
     }
     *poDeviceInfo = CDeviceInfo();
-    CCorvexClientCAN* poClient = nullptr;
-    const int32_t nResult = FindCANClient(nHandle, poClient);
-    return nResult != 0 ? nResult : poClient->GetInfo(poDeviceInfo);
+    CClientCall<CCorvexClientCAN> oCall;
+    const int32_t nResult = FindCANClient(nHandle, oCall);
+    return nResult != 0 ? nResult : oCall->GetInfo(poDeviceInfo);
 }
 
 int32_t CANDeviceStatus(int32_t nHandle, char* pszBuffer, int32_t nLength)
 {
-    CCorvexClientCAN* poClient = nullptr;
-    if (FindCANClient(nHandle, poClient) != 0)
+    CClientCall<CCorvexClientCAN> oCall;
+    if (FindCANClient(nHandle, oCall) != 0)
     {
         return 1;
     }
     std::string strStatus;
-    if (poClient->GetStatus(strStatus) != 0)
+    if (oCall->GetStatus(strStatus) != 0)
     {
         strStatus.clear();
         if (pszBuffer != nullptr && nLength > 0)

@@ -32,15 +32,15 @@ void PutOnSuccess(int32_t nResult, T* p, T oValue)
 template <class TValue, class F>
 int32_t Transfer(int32_t nHandle, uint8_t* pSDOReadType, TValue* pValue, F fnTransfer)
 {
-    CCorvexClientCAN* poClient = nullptr;
-    int32_t nResult = FindCANClient(nHandle, poClient);
+    CClientCall<CCorvexClientCAN> oCall;
+    int32_t nResult = FindCANClient(nHandle, oCall);
     if (nResult != 0)
     {
         return nResult;
     }
     uint8_t nType = Current(pSDOReadType);
     TValue nValue = Current(pValue);
-    nResult = fnTransfer(*poClient, nType, nValue);
+    nResult = fnTransfer(*oCall.Get(), nType, nValue);
     PutOnSuccess(nResult, pSDOReadType, nType);
     PutOnSuccess(nResult, pValue, nValue);
     return nResult;
@@ -53,62 +53,62 @@ int32_t CANopenSetCallbacks(int32_t nHandle, CANopenPDOCallback pfnPDO, CANopenS
                             CANopenEMCYCallback pfnEMCY, CANopenGUARDCallback pfnGUARD,
                             CANopenUndefinedCallback pfnUndefined)
 {
-    CCorvexClientCANDll* poClient = nullptr;
-    const int32_t nResult = FindCANDllClient(nHandle, poClient);
+    CClientCall<CCorvexClientCANDll> oCall;
+    const int32_t nResult = FindCANDllClient(nHandle, oCall);
     if (nResult == 0)
     {
-        poClient->SetCANopenCallbacks(pfnPDO, pfnSYNC, pfnEMCY, pfnGUARD, pfnUndefined);
+        oCall->SetCANopenCallbacks(pfnPDO, pfnSYNC, pfnEMCY, pfnGUARD, pfnUndefined);
     }
     return nResult;
 }
 
 int32_t CANopenSetConfig(int32_t nHandle, uint8_t nMode)
 {
-    CCorvexClientCAN* poClient = nullptr;
-    const int32_t nResult = FindCANClient(nHandle, poClient);
-    return nResult != 0 ? nResult : poClient->SetCANopenConfig(nMode);
+    CClientCall<CCorvexClientCAN> oCall;
+    const int32_t nResult = FindCANClient(nHandle, oCall);
+    return nResult != 0 ? nResult : oCall->SetCANopenConfig(nMode);
 }
 
 int32_t CANopenGetConfig(int32_t nHandle, uint8_t* pnMode)
 {
-    CCorvexClientCAN* poClient = nullptr;
-    int32_t nResult = FindCANClient(nHandle, poClient);
+    CClientCall<CCorvexClientCAN> oCall;
+    int32_t nResult = FindCANClient(nHandle, oCall);
     if (nResult != 0)
     {
         return nResult;
     }
     uint8_t nMode = 0;
-    nResult = poClient->GetCANopenConfig(nMode);
+    nResult = oCall->GetCANopenConfig(nMode);
     PutOnSuccess(nResult, pnMode, nMode);
     return nResult;
 }
 
 int32_t CANopenSetSYNCMode(int32_t nHandle, uint16_t nPeriodTime)
 {
-    CCorvexClientCAN* poClient = nullptr;
-    const int32_t nResult = FindCANClient(nHandle, poClient);
-    return nResult != 0 ? nResult : poClient->SetSYNCMode(nPeriodTime);
+    CClientCall<CCorvexClientCAN> oCall;
+    const int32_t nResult = FindCANClient(nHandle, oCall);
+    return nResult != 0 ? nResult : oCall->SetSYNCMode(nPeriodTime);
 }
 
 int32_t CANopenSendNMT(int32_t nHandle, uint8_t NodeID, uint8_t nNMTTyp)
 {
-    CCorvexClientCAN* poClient = nullptr;
-    const int32_t nResult = FindCANClient(nHandle, poClient);
-    return nResult != 0 ? nResult : poClient->SendNMT(NodeID, nNMTTyp);
+    CClientCall<CCorvexClientCAN> oCall;
+    const int32_t nResult = FindCANClient(nHandle, oCall);
+    return nResult != 0 ? nResult : oCall->SendNMT(NodeID, nNMTTyp);
 }
 
 int32_t CANopenSendSYNC(int32_t nHandle)
 {
-    CCorvexClientCAN* poClient = nullptr;
-    const int32_t nResult = FindCANClient(nHandle, poClient);
-    return nResult != 0 ? nResult : poClient->SendSYNC();
+    CClientCall<CCorvexClientCAN> oCall;
+    const int32_t nResult = FindCANClient(nHandle, oCall);
+    return nResult != 0 ? nResult : oCall->SendSYNC();
 }
 
 int32_t CANopenSendTIME(int32_t nHandle, uint16_t nDay, uint32_t nMs)
 {
-    CCorvexClientCAN* poClient = nullptr;
-    const int32_t nResult = FindCANClient(nHandle, poClient);
-    return nResult != 0 ? nResult : poClient->SendTIME(nDay, nMs);
+    CClientCall<CCorvexClientCAN> oCall;
+    const int32_t nResult = FindCANClient(nHandle, oCall);
+    return nResult != 0 ? nResult : oCall->SendTIME(nDay, nMs);
 }
 
 int32_t CANopenSendPDO(int32_t nHandle, uint8_t NodeID, uint8_t PDOTyp, uint8_t nLength, const uint8_t* pData)
@@ -117,9 +117,9 @@ int32_t CANopenSendPDO(int32_t nHandle, uint8_t NodeID, uint8_t PDOTyp, uint8_t 
     {
         return CORVEX_ERROR_INVALID_PARAMETER;
     }
-    CCorvexClientCAN* poClient = nullptr;
-    const int32_t nResult = FindCANClient(nHandle, poClient);
-    return nResult != 0 ? nResult : poClient->SendPDO(NodeID, PDOTyp, nLength, pData);
+    CClientCall<CCorvexClientCAN> oCall;
+    const int32_t nResult = FindCANClient(nHandle, oCall);
+    return nResult != 0 ? nResult : oCall->SendPDO(NodeID, PDOTyp, nLength, pData);
 }
 
 int32_t CANopenSendSDORead(int32_t nHandle, uint8_t NodeID, uint16_t nIndex, uint8_t nSubindex, uint16_t nTimeout,

@@ -84,6 +84,48 @@ void CCorvexClient::SetName(const char* pszName)
     m_oTCPIPConnection.SetName(strName.c_str());
 }
 
+void CCorvexClient::BeginShutdown()
+{
+    m_oTCPIPConnection.BeginShutdown();
+    // A read thread held up in a callback reports the link's end late;
+    // waiters see the connection going without that report.
+    OnLinkDown();
+}
+
+void CCorvexClient::EnterCall()
+{
+    std::lock_guard<std::mutex> oGuard(m_oCallMutex);
+    ++m_nCallsInside;
+}
+
+void CCorvexClient::LeaveCall()
+{
+    // Signalled under the lock: once the last call has let go of it, the
+    // client may go.
+    std::lock_guard<std::mutex> oGuard(m_oCallMutex);
+    if (--m_nCallsInside == 0)
+    {
+        m_oCallsOut.notify_all();
+    }
+}
+
+bool CCorvexClient::HasCallInside()
+{
+    std::lock_guard<std::mutex> oGuard(m_oCallMutex);
+    return m_nCallsInside != 0;
+}
+
+bool CCorvexClient::WaitNoCallInside(std::chrono::steady_clock::time_point oDeadline)
+{
+    std::unique_lock<std::mutex> oGuard(m_oCallMutex);
+    return m_oCallsOut.wait_until(oGuard, oDeadline, [this] { return m_nCallsInside == 0; });
+}
+
+std::chrono::steady_clock::time_point CCorvexClient::CallWaitDeadline()
+{
+    return std::chrono::steady_clock::now() + std::chrono::milliseconds(SLudTCPIPTimings().m_nShutdownDisconnectMs);
+}
+
 uint16_t CCorvexClient::DefaultPort(int32_t nDeviceType)
 {
     return nDeviceType == 0 ? 5099 : static_cast<uint16_t>(nDeviceType + 4999);
@@ -314,6 +356,14 @@ CGatewayTelegram* CCorvexClient::WaitConfirmation(uint16_t nNumber, const int32_
         {
             Take();
             EndHandOut(nNumber);
+        }
+    }
+    if (nWait >= 0)
+    {
+        const FWaitSeam fnSeam = s_fnWaitSeam.load(std::memory_order_relaxed);
+        if (fnSeam != nullptr)
+        {
+            fnSeam(this, poFound != nullptr);
         }
     }
     PurgeConfirmations();

@@ -36,6 +36,14 @@
 //   (from OnIndication or a callback it makes): only that thread reads the
 //   answer, so the wait could only end in a false time-out. Telegrams that
 //   nobody waits for go out from there as from anywhere.
+// - Calls that other threads than the owner's make on the client (script
+//   functions, callers of the flat interface, through CClientCall) are
+//   counted while inside. Whoever deletes the client first makes sure that
+//   no new call can find it, drops the link, which ends every wait and send
+//   under way, and waits for the count to reach 0; a client with a call
+//   still inside after that is kept, never deleted under it. The count
+//   costs the request side one uncontended lock; the receive path never
+//   touches it.
 #pragma once
 
 #include <atomic>
@@ -143,11 +151,24 @@ public:
     // BeginShutdown); WaitShutdown tells whether the connection ended in
     // time, after which deleting the client waits no more. A client that
     // calls out to its user stops doing so first.
-    virtual void BeginShutdown() { m_oTCPIPConnection.BeginShutdown(); }
+    virtual void BeginShutdown();
     bool WaitShutdown() { return m_oTCPIPConnection.WaitShutdown(); }
     // Stops calling out to its user (callbacks) at once; nothing else
     // changes. Empty in a client that makes no such calls.
     virtual void ClearCallbacks() {}
+
+    // A call from a thread other than the owner's comes in and goes out
+    // (CClientCall does both); EnterCall only while the client is known to
+    // live (under the lock of the table that found it).
+    void EnterCall();
+    void LeaveCall();
+    bool HasCallInside();
+    // True once no call is inside, waiting until oDeadline at most. Calls
+    // come out quickly once the link is asked to end (BeginShutdown,
+    // Disconnect): their waits and sends end with it.
+    bool WaitNoCallInside(std::chrono::steady_clock::time_point oDeadline);
+    // The deadline of that wait: the connection's shutdown time from now.
+    static std::chrono::steady_clock::time_point CallWaitDeadline();
     int32_t GetConnectState() const { return m_oTCPIPConnection.GetState(); }
     CTCPIPConnection& GetTCPIPConnection() { return m_oTCPIPConnection; }
     int32_t GetDeviceType() const { return m_nDeviceType; }
@@ -209,6 +230,13 @@ public:
     uint16_t GetTelegramCounter() const { return m_nTelegramCounter.load(); }
     void SetTelegramCounter(uint16_t nValue) { m_nTelegramCounter.store(nValue); }
     uint16_t CommandWord(uint16_t nBase) const;
+
+    // Tests only: called in every WaitConfirmation that waited, once the
+    // wait is over, outside the client's locks, with the client and whether
+    // its confirmation came, so that a test can hold a call inside the client
+    // right there. Null in the program, where it costs one load.
+    using FWaitSeam = void (*)(CCorvexClient* poClient, bool bArrived);
+    static void SetWaitSeam(FWaitSeam fnSeam) { s_fnWaitSeam.store(fnSeam); }
 
 protected:
     virtual void OnReceive(const char* pData, uint32_t nLength);
@@ -274,4 +302,10 @@ private:
     std::atomic<uint16_t> m_nTelegramCounter{0};
     int32_t m_nDeviceType;
     std::unique_ptr<CGatewayTelegram> m_poSpareTelegram;
+    // Calls inside (EnterCall), guarded by m_oCallMutex; m_oCallsOut is
+    // signalled when the last one leaves.
+    uint32_t m_nCallsInside = 0;
+    std::mutex m_oCallMutex;
+    std::condition_variable m_oCallsOut;
+    static inline std::atomic<FWaitSeam> s_fnWaitSeam{nullptr};
 };

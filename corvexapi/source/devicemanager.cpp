@@ -2,6 +2,7 @@
 #include "devicemanager.h"
 
 #include <algorithm>
+#include <chrono>
 #include <vector>
 
 #include "corvexclienti2c.h"
@@ -143,8 +144,8 @@ bool WaitsFor(const CLudTCPIPBase* poFrom, const CLudTCPIPBase* poTo)
     return false;
 }
 
-// Deletes the clients of handles closed from read threads whose read
-// thread has come back since (never the caller's own).
+// Deletes the clients of handles closed before whose read thread and calls
+// have come back since (never the caller's own).
 void ReapClosedEntries()
 {
     std::vector<SClosedEntry> oReturned;
@@ -154,7 +155,8 @@ void ReapClosedEntries()
         for (auto it = oClosed.begin(); it != oClosed.end();)
         {
             if (!IsEntryReadThread(it->m_poEntry) &&
-                it->m_poEntry->m_poClient->GetTCPIPConnection().IsReadThreadIdle())
+                it->m_poEntry->m_poClient->GetTCPIPConnection().IsReadThreadIdle() &&
+                !it->m_poEntry->m_poClient->HasCallInside())
             {
                 oReturned.push_back(*it);
                 it = oClosed.erase(it);
@@ -169,6 +171,22 @@ void ReapClosedEntries()
     {
         delete oEntry.m_poEntry;
     }
+}
+
+// A closed client that its read thread or a call may still be inside, for a
+// later ReapClosedEntries.
+void KeepAside(int32_t nHandle, CDeviceEntry* poEntry)
+{
+    CLudLock oLock(DeviceMapMutex());
+    ClosedEntries().push_back({nHandle, poEntry});
+}
+
+void TraceCallInside(CLudTrace::ELevel nLevel, int32_t nHandle)
+{
+    LUD_TRACE(g_oGlobalTrace, nLevel,
+              "Device handle 0x" << std::hex << nHandle
+                                 << ": a call on it has not come back yet, the connection goes once it has."
+                                 << LUD_FILE_LINE);
 }
 
 // An owned entry taken out of the table by a close in a read thread (not its
@@ -202,32 +220,75 @@ void CloseInReadThread(int32_t nHandle, CDeviceEntry* poEntry)
             return o.m_poWaiting == oWait.m_poWaiting && o.m_poAwaited == oWait.m_poAwaited;
         }));
     }
-    if (bReturned)
+    // A call of another thread still inside is not waited for here: it
+    // comes out with the link's end, and the client goes later.
+    if (bReturned && !poClient->HasCallInside())
     {
         Release(nHandle, poEntry);
         return;
     }
+    KeepAside(nHandle, poEntry);
+    if (!bReturned)
     {
-        CLudLock oLock(DeviceMapMutex());
-        ClosedEntries().push_back({nHandle, poEntry});
+        LUD_TRACE(g_oGlobalTrace, CLudTrace::DEBUG2,
+                  "Device handle 0x" << std::hex << nHandle
+                                     << ": its read thread is still busy, the connection goes once it has come back."
+                                     << LUD_FILE_LINE);
     }
-    LUD_TRACE(g_oGlobalTrace, CLudTrace::DEBUG2,
-              "Device handle 0x" << std::hex << nHandle
-                                 << ": its read thread is still busy, the connection goes once it has come back."
-                                 << LUD_FILE_LINE);
+    else
+    {
+        TraceCallInside(CLudTrace::DEBUG2, nHandle);
+    }
     TraceClosed(nHandle);
 }
 
-// A client whose read thread did not come back when all were closed.
-void LeaveOpen(int32_t nHandle, CDeviceEntry* poEntry)
+// An owned entry taken out of the table by a close in any other thread.
+// Another thread may be inside a call on its client (a write waiting for its
+// confirmation): the link's end brings that call out, and the client is
+// deleted once it has, or, should it not within the shutdown time, kept
+// aside and deleted later.
+void CloseOwned(int32_t nHandle, CDeviceEntry* poEntry)
+{
+    CCorvexClient* poClient = poEntry->m_poClient;
+    poClient->BeginShutdown();
+    if (poClient->WaitNoCallInside(CCorvexClient::CallWaitDeadline()))
+    {
+        Release(nHandle, poEntry);
+        return;
+    }
+    KeepAside(nHandle, poEntry);
+    TraceCallInside(CLudTrace::WARNING, nHandle);
+    TraceClosed(nHandle);
+}
+
+// A client whose read thread, or a call on it (pszWho), did not come back
+// when all were closed.
+void LeaveOpen(int32_t nHandle, CDeviceEntry* poEntry, const char* pszWho)
 {
     {
         CLudLock oLock(DeviceMapMutex());
         LeftEntries().push_back(poEntry);
     }
     LUD_TRACE(g_oGlobalTrace, CLudTrace::WARNING,
-              "Device handle 0x" << std::hex << nHandle << " is left open: its read thread did not come back in time."
-                                 << LUD_FILE_LINE);
+              "Device handle 0x" << std::hex << nHandle << " is left open: " << pszWho
+                                 << " did not come back in time." << LUD_FILE_LINE);
+}
+
+const char* const HELD_BY_READ_THREAD = "its read thread";
+const char* const HELD_BY_CALL = "a call on it";
+
+// Closing all: what keeps the client of an owned entry whose connection was
+// asked to end, waiting until oDeadline for its read thread and its calls;
+// null when nothing does.
+const char* WhatHoldsClient(const CDeviceEntry* poEntry, std::chrono::steady_clock::time_point oDeadline)
+{
+    CCorvexClient* poClient = poEntry->m_poClient;
+    // The caller's own client (a callback that ends the process) is never deleted under it.
+    if (IsEntryReadThread(poEntry) || !poClient->WaitShutdown())
+    {
+        return HELD_BY_READ_THREAD;
+    }
+    return poClient->WaitNoCallInside(oDeadline) ? nullptr : HELD_BY_CALL;
 }
 }  // namespace
 
@@ -317,13 +378,17 @@ int32_t CloseDevice(int32_t nHandle)
         poEntry = it->second;
         DeviceMap().erase(it);
     }
-    if (OwnsClient(poEntry) && CLudTCPIPBase::GetReadingConnection() != nullptr)
+    if (!OwnsClient(poEntry))
+    {
+        Release(nHandle, poEntry);
+    }
+    else if (CLudTCPIPBase::GetReadingConnection() != nullptr)
     {
         CloseInReadThread(nHandle, poEntry);
     }
     else
     {
-        Release(nHandle, poEntry);
+        CloseOwned(nHandle, poEntry);
     }
     return 0;
 }
@@ -355,23 +420,24 @@ void CloseAllDevices()
             oEntry.second->m_poClient->BeginShutdown();
         }
     }
+    const auto oDeadline = CCorvexClient::CallWaitDeadline();
     for (const auto& oEntry : oTaken)
     {
-        // The caller's own client (a callback that ends the process) is never deleted under it.
-        if (OwnsClient(oEntry.second) &&
-            (IsEntryReadThread(oEntry.second) || !oEntry.second->m_poClient->WaitShutdown()))
+        const char* pszHolds = OwnsClient(oEntry.second) ? WhatHoldsClient(oEntry.second, oDeadline) : nullptr;
+        if (pszHolds != nullptr)
         {
-            LeaveOpen(oEntry.first, oEntry.second);
+            LeaveOpen(oEntry.first, oEntry.second, pszHolds);
             continue;
         }
         Release(oEntry.first, oEntry.second);
     }
-    // Closed from read threads before, each with its own shutdown time, which ends no later than the others'.
+    // Closed before, each with its own shutdown time, which ends no later than the others'.
     for (const SClosedEntry& oEntry : oClosed)
     {
-        if (IsEntryReadThread(oEntry.m_poEntry) || !oEntry.m_poEntry->m_poClient->WaitShutdown())
+        const char* pszHolds = WhatHoldsClient(oEntry.m_poEntry, oDeadline);
+        if (pszHolds != nullptr)
         {
-            LeaveOpen(oEntry.m_nHandle, oEntry.m_poEntry);
+            LeaveOpen(oEntry.m_nHandle, oEntry.m_poEntry, pszHolds);
             continue;
         }
         delete oEntry.m_poEntry;
@@ -392,6 +458,14 @@ CDeviceEntry* FindDevice(int32_t nHandle)
     CLudLock oLock(DeviceMapMutex());
     auto it = DeviceMap().find(nHandle);
     return it != DeviceMap().end() ? it->second : nullptr;
+}
+
+bool EnterDeviceCall(int32_t nHandle, CClientCall<CCorvexClient>& oCall)
+{
+    CLudLock oLock(DeviceMapMutex());
+    auto it = DeviceMap().find(nHandle);
+    oCall.Enter(it != DeviceMap().end() ? it->second->m_poClient : nullptr);
+    return oCall.Get() != nullptr;
 }
 
 bool IsDeviceReadThread(int32_t nHandle)

@@ -5,19 +5,21 @@
 
 #include <cstdint>
 
+#include "clientcall.h"
 #include "corvexapi.h"
 
 class CCorvexClient;
 class CCorvexClientCAN;
 class CCorvexClientCANDll;
 
-// 0 and the handle's client, or 0x900000 (the client is then null).
-int32_t FindClient(int32_t nHandle, CCorvexClient*& poClient);
+// 0 and the handle's client in oCall, counted in as a call inside it until
+// oCall goes (or leaves it), or 0x900000 (oCall then holds none).
+int32_t FindClient(int32_t nHandle, CClientCall<CCorvexClient>& oCall);
 // As FindClient, and 0x910000 when the client is not a CAN client.
-int32_t FindCANClient(int32_t nHandle, CCorvexClientCAN*& poClient);
+int32_t FindCANClient(int32_t nHandle, CClientCall<CCorvexClientCAN>& oCall);
 // As FindClient, and 0x910000 when the client is not the callback CAN
 // client of a handle opened through this interface.
-int32_t FindCANDllClient(int32_t nHandle, CCorvexClientCANDll*& poClient);
+int32_t FindCANDllClient(int32_t nHandle, CClientCall<CCorvexClientCANDll>& oCall);
 
 // The computer's available physical memory in kilobytes (MemAvailable, or
 // free and buffer memory where the kernel does not report it).

@@ -1,9 +1,11 @@
-// Callbacks of the flat C interface that close handles or make requests, in
-// the handles' read threads, against the stand-in gateway over loopback: a
+// Closes of the flat C interface's handles while their read threads or other
+// threads are busy, and callbacks that close handles or make requests, in the
+// handles' read threads, against the stand-in gateway over loopback: a
 // callback closing its own handle, requests on its own handle, two
 // callbacks closing each other's handles, a close of a handle whose callback
-// is busy, closing every handle while callbacks arrive, and closing handles
-// whose callbacks lag behind a busy gateway.
+// is busy, closing every handle while callbacks arrive, closing handles
+// whose callbacks lag behind a busy gateway, and closing a handle that
+// another thread is inside a call on.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -19,7 +21,9 @@
 #include "corvexapi.h"
 #include "corvexsimcan.h"
 #include "devicemanager.h"
+#include "boundedcall.h"
 #include "handedcall.h"
+#include "heldwait.h"
 #include "ludtcpipbase.h"
 
 using namespace CANTest;
@@ -106,10 +110,10 @@ protected:
         m_nConnections = CLudTCPIPBase::GetInstanceCount();
     }
     // A handle with monitoring, so that frames on the bus reach its callback.
-    int32_t Open(int32_t ConfirmData = 1)
+    int32_t Open(int32_t ConfirmData = 1, int32_t nTimeout = CLIENT_TIMEOUT_MS)
     {
         int32_t nHandle = -1;
-        EXPECT_EQ(CANOpenDevice(&nHandle, ConfirmData, 1, 0, m_strAddress.c_str(), CLIENT_TIMEOUT_MS), 0);
+        EXPECT_EQ(CANOpenDevice(&nHandle, ConfirmData, 1, 0, m_strAddress.c_str(), nTimeout), 0);
         EXPECT_GT(nHandle, 0);
         return nHandle;
     }
@@ -554,4 +558,102 @@ TEST_F(FlatCallbacks, HandlesWhoseCallbacksLagBehindABusyGatewayCloseAtOnceAndNo
         EXPECT_EQ(oLagging.m_nStartedAfterClose.load(), 0u);
     }
     EXPECT_TRUE(m_oSim.WaitForConnectionCount(0, WAIT_MS));
+}
+
+// A CANWrite of one thread waits for a confirmation that never comes while
+// the handle is closed: the close drops the link, which wakes the write, and
+// the seam holds the write inside the client right after that wake. The
+// client must not go while the write is inside (the address sanitizer would
+// see the write touch freed memory once it goes on).
+TEST_F(FlatCallbacks, ACloseWhileAnotherThreadIsInsideACallOnTheHandleNeverFreesTheClientUnderIt)
+{
+    const int nShutdownMs = static_cast<int>(SLudTCPIPTimings().m_nShutdownDisconnectMs);
+    enum EClose
+    {
+        FROM_A_THREAD,    // CANCloseDevice from a thread of the program's
+        FROM_A_CALLBACK,  // CANCloseDevice in another handle's callback
+        ALL,              // CloseAllDevices, as the library's unload runs it
+    };
+    struct Case
+    {
+        const char* pszName;
+        const char* pszAddress;
+        EClose eClose;
+        // The held write goes on only once the close has returned; else at once.
+        bool bHeldPastTheClose;
+        // Longest the close may take: it waits for the write at most the shutdown time.
+        int nCloseBoundMs;
+    };
+    const Case kCases[] = {
+        {"CANCloseDevice, the write held past the close", "127.0.38.30", FROM_A_THREAD, true, nShutdownMs + 2000},
+        {"CANCloseDevice, the write going on at once", "127.0.38.31", FROM_A_THREAD, false, nShutdownMs},
+        // A read thread waits for no call: the client goes later.
+        {"CANCloseDevice in another handle's callback", "127.0.38.32", FROM_A_CALLBACK, true, nShutdownMs},
+        {"closing all", "127.0.38.33", ALL, true, nShutdownMs + 2000},
+    };
+    for (const Case& c : kCases)
+    {
+        SCOPED_TRACE(c.pszName);
+        Start(c.pszAddress);
+        const int32_t h = Open(1, 3 * WAIT_MS);
+        const int32_t hOther = c.eClose == FROM_A_CALLBACK ? Open() : DEVICE_HANDLE_NONE;
+        if (hOther != DEVICE_HANDLE_NONE)
+        {
+            ASSERT_EQ(CANSetCallback(hOther, OnFrameAct), 0);
+            g_oAction.Set([h](int32_t) { return CANCloseDevice(h); });
+        }
+        m_oSim.SetFault(0x203, CCorvexSimFault::NoReply());
+        CHeldWait oHeld(FindDevice(h)->m_poClient);
+        const uint64_t nFrom = m_oSim.GetLog().GetCount();
+        CBoundedCall<int32_t> oWrite([h] {
+            const uint8_t aData[2] = {1, 2};
+            return CANWrite(h, 0x321, aData, 2, 0);
+        });
+        ASSERT_TRUE(m_oSim.GetLog().WaitForCommand(0x203, WAIT_MS, nullptr, nFrom));
+
+        CBoundedCall<int32_t> oClose([&] {
+            switch (c.eClose)
+            {
+            case FROM_A_CALLBACK:
+            {
+                int32_t nResult = -1;
+                int64_t nMs = 0;
+                return m_oCAN.PutOnBus(Frame(0x123)) == 2u && g_oAction.Wait(nResult, nMs, WAIT_MS) ? nResult : -1;
+            }
+            case ALL:
+                CloseAllDevices();
+                return 0;
+            default:
+                return CANCloseDevice(h);
+            }
+        });
+        const bool bHeld = oHeld.WaitHeld(WAIT_MS);
+        if (!c.bHeldPastTheClose)
+        {
+            oHeld.Release();
+        }
+        const bool bClosed = oClose.Wait(WAIT_MS);
+        const bool bStillHeld = oHeld.IsHolding();
+        oHeld.Release();
+        ASSERT_TRUE(bHeld) << "the dropped link did not wake the write";
+        ASSERT_TRUE(bClosed) << "the close waits for the held write";
+        EXPECT_EQ(oClose.Get(), 0);
+        EXPECT_LT(oClose.ElapsedMs(), c.nCloseBoundMs);
+        EXPECT_EQ(bStillHeld, c.bHeldPastTheClose);
+        EXPECT_EQ(FindDevice(h), nullptr);
+        // Released, the write comes back with the connection's end.
+        ASSERT_TRUE(oWrite.Wait(WAIT_MS));
+        EXPECT_EQ(oWrite.Get(), 0x30000);
+        EXPECT_EQ(CANCloseDevice(h), 0x900000);
+        if (c.eClose != ALL)
+        {
+            // A client kept for the write goes with a later close once the write has left it.
+            if (hOther != DEVICE_HANDLE_NONE)
+            {
+                EXPECT_EQ(CANCloseDevice(hOther), 0);
+            }
+            EXPECT_TRUE(WaitAllClientsGone());
+        }
+        m_oSim.Stop();
+    }
 }

@@ -134,17 +134,33 @@ CCANDevice::~CCANDevice()
         const int32_t nScriptHandle = m_nScriptHandle;
         m_oInterpreter.Close([nScriptHandle] { CScriptHandleTable::Remove(nScriptHandle); });
     }
-    for (int32_t nHandle : m_oDeviceHandles)
-    {
-        CloseDevice(nHandle);
-    }
+    RemoveHandles();
     if (m_oClient.GetConnectState() == CLudTCPIPBase::STATE_CONNECTED)
     {
         m_oClient.Close();
     }
     // The read thread ends here, before any member it uses goes.
     m_oClient.GetTCPIPConnection().Shutdown();
+    if (!m_bRetired)
+    {
+        // A call that a script of another thread made before the handles
+        // went (one its send dialog left) is on its way out now that the
+        // link is down; every wait in the client has its own time-out too.
+        // The client goes only once it has left.
+        while (!m_oClient.WaitNoCallInside(CCorvexClient::CallWaitDeadline()))
+        {
+        }
+    }
     m_oDataFile.Close();
+}
+
+void CCANDevice::RemoveHandles()
+{
+    for (int32_t nHandle : m_oDeviceHandles)
+    {
+        CloseDevice(nHandle);
+    }
+    m_oDeviceHandles.clear();
 }
 
 void CCANDevice::Init(const std::string& strHost, uint16_t nPort, int32_t nSocketType)
@@ -201,11 +217,13 @@ int32_t CCANDevice::Disconnect()
 
 bool CCANDevice::Retire()
 {
+    // No send script's call finds the client any more.
+    RemoveHandles();
     StartSignOff();
     const int32_t nScriptHandle = m_nScriptHandle;
-    // First: a script that does not come back also holds the read thread,
-    // which then cannot take the answer to CLOSE. Under the lock, so that no
-    // script reaches the object once it is released.
+    // Before any wait: a script that does not come back also holds the read
+    // thread, which then cannot take the answer to CLOSE. Under the lock, so
+    // that no script reaches the object once it is released.
     if (!m_oInterpreter.Retire([nScriptHandle] { CScriptHandleTable::Remove(nScriptHandle); }))
     {
         // The link drops all the same. Unless its own script holds the read
@@ -220,8 +238,17 @@ bool CCANDevice::Retire()
     }
     WaitSignOff();
     m_oClient.Disconnect();
+    // A call that a send script made before the handles went (one its dialog
+    // left, waiting for an answer or in a send) comes out with the link.
+    const bool bCallsOut = m_oClient.WaitNoCallInside(CCorvexClient::CallWaitDeadline());
     // The read thread is out of every script now; it only has to end.
-    m_bRetired = m_oClient.GetTCPIPConnection().WaitShutdown();
+    const bool bEnded = m_oClient.GetTCPIPConnection().WaitShutdown();
+    if (!bCallsOut && bEnded)
+    {
+        // Left for the call; the data file gets the read thread's last lines.
+        m_oDataFile.Close();
+    }
+    m_bRetired = bCallsOut && bEnded;
     return m_bRetired;
 }
 

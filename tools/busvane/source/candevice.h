@@ -39,7 +39,11 @@
 // - Going. The sign-off retires the object before it deletes it (Retire):
 //   each wait for the script, the lock and the read thread is bounded, and
 //   an object that one of them may still use is never deleted but left to
-//   the end of the process.
+//   the end of the process. So is one whose client a send script's call is
+//   still inside (a script its dialog left, waiting for an answer): the
+//   handles leave the device table first, so no new call finds the client,
+//   and the calls under way come out once the link is dropped, which the
+//   retiring waits for within the shutdown time.
 #pragma once
 
 #include <fx.h>
@@ -111,7 +115,9 @@ public:
     virtual void SetName(const char* pszName);
     // Removes its device handles, sends CLOSE while connected, closes the
     // data file; the client disconnects and joins its threads. Unless
-    // retired, it waits for the interpreter lock without limit.
+    // retired, it waits for the interpreter lock without limit, and for the
+    // calls of other threads still inside its client (with the link down they
+    // come out at once; each has its own time-out besides).
     virtual ~CCANDevice();
 
     // Host name or dotted address, TCP port, socket type (1 TCP, 2 UDP).
@@ -132,12 +138,14 @@ public:
     // window's connection signs off in the background (CConnectionSignOff),
     // and quitting waits for all answers together.
     void StartSignOff();
-    // The sign-off, once no window uses the object: stops the interpreter,
-    // waits for the answer to CLOSE (as Disconnect), closes the script state
-    // and drops the link, each wait bounded. True when the object may be
-    // deleted now; false when a script or the read thread may still use it:
-    // the link is then only asked to drop, and the object must be left to
-    // the end of the process, never deleted.
+    // The sign-off, once no window uses the object: removes its device
+    // handles, stops the interpreter, waits for the answer to CLOSE (as
+    // Disconnect), closes the script state, drops the link and waits for the
+    // calls of scripts still inside the client, each wait bounded. True when
+    // the object may be deleted now; false when a script, a script's call or
+    // the read thread may still use it: the link is then dropped or asked to
+    // drop, and the object must be left to the end of the process, never
+    // deleted.
     bool Retire();
     // With apply globals on: SET_TIME, then SET_GLOBALS (also after SET_TIME
     // answered 0x2FF). Otherwise 0 and nothing is sent.
@@ -280,6 +288,8 @@ private:
     void UpdateRate(CSteadyClock::time_point oNow);
     // Waits for the answer to the CLOSE that StartSignOff sent, until its deadline.
     void WaitSignOff();
+    // Takes every handle Connect obtained out of the device table.
+    void RemoveHandles();
     // A received frame on this thread, a sent one beside the GUI thread.
     void Interpret(const CCANFrame& oFrame);
     // A received or sent frame that every n-th lets through: its printed

@@ -8,7 +8,7 @@
 
 namespace
 {
-// Connections whose script or read thread did not come back in time.
+// Connections whose script, read thread or a script's call did not come back in time.
 CLudLeftObjects<CCANDevice>& LeftConnections()
 {
     static ULudNeverDestroyed<CLudLeftObjects<CCANDevice>> s_uLeft;
@@ -92,7 +92,8 @@ void CConnectionSignOff::SignOff(CCANDevice* poDevice)
     }
     LUD_TRACE(m_oTrace, CLudTrace::WARNING,
               "Connection to " << poDevice->GetHost() << ":" << poDevice->GetPort()
-                               << " is left open: its interpreter script or its read thread did not come back in time."
+                               << " is left open: its interpreter script, its read thread or a script's call into"
+                                  " its client did not come back in time."
                                << LUD_FILE_LINE);
     LeftConnections().Keep(poDevice);
 }

@@ -16,10 +16,11 @@
 //   signed off and deleted on the caller's thread.
 // - The thread starts with the first connection taken.
 // - Each connection is retired before it is deleted (CCANDevice::Retire),
-//   every wait bounded. One that an interpreter script or its read thread
-//   may still use (a script that did not come back) is not deleted: it is
-//   left to the end of the process, as the C library leaves a client whose
-//   callback does not come back.
+//   every wait bounded. One that an interpreter script, its read thread or a
+//   send script's call into its client may still use (a script or a call
+//   that did not come back) is not deleted: it is left to the end of the
+//   process, as the C library leaves a client whose callback does not come
+//   back.
 #pragma once
 
 #include <cstddef>

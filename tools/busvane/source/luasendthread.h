@@ -20,8 +20,10 @@
 //   back, every LS_ function raises "Script stopped" before it does
 //   anything, and the thread ends without a word to anyone but the trace.
 // - A script left inside a gateway call on the connection's client comes
-//   out of it when the connection drops its link, which it does before the
-//   client goes.
+//   out of it when the connection drops its link. The call is counted
+//   inside the client, and the connection goes only once it has come out;
+//   should it not within the shutdown time, the connection is left to the
+//   end of the process (CCANDevice::Retire).
 // - The Lua state belongs to the dialog between runs; the thread takes it
 //   for a run and hands it back (GetLuaState) once the dialog has joined it.
 // - Errors inside runsend are not shown; each is traced as a WARNING of one

@@ -1,16 +1,26 @@
 // How a connection leaves a gateway and changes to another one, on a real
 // display against stand-in gateways: closing a window and quitting sign off
 // with CLOSE, a gateway that never answers CLOSE holds neither closing nor
-// quitting, a repeated Accept with another address connects there, and a
-// failed Accept leaves the stored settings alone.
+// quitting, a send script's call left inside the connection's client keeps
+// the connection until it has come out, a repeated Accept with another
+// address connects there, and a failed Accept leaves the stored settings
+// alone.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "blockingsendscripts.h"
+#include "capturetraceserver.h"
 #include "connectionfixture.h"
+#include "connectionsignoff.h"
+#include "heldwait.h"
+#include "luascriptpath.h"
+#include "luasendthread.h"
+#include "senddatawindowcanopen.h"
 #include "windowcloses.h"
 
 using namespace FX;
@@ -21,11 +31,6 @@ namespace
 // that the tests are quick, and long enough that waiting for it shows and
 // that the connection's set-up gets its answers on a loaded machine.
 constexpr int32_t kShortTimeoutMs = 3000;
-
-long long MillisecondsSince(std::chrono::steady_clock::time_point tStart)
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - tStart).count();
-}
 
 struct ConnectionSignOffTest : ConnectionTest
 {
@@ -196,6 +201,84 @@ TEST_F(ConnectionSignOffTest, QuittingWithThreeConnectionsThatNeverAnswerCloseTa
         EXPECT_TRUE(ClosedAfter(oSim, oOpen)) << "connection " << oOpen.m_nConnection;
     }
     EXPECT_TRUE(oSim.WaitForConnectionCount(0, TEST_WAIT_MS));
+}
+
+// A send script waits inside the connection's client for an answer that
+// never comes (INFO); its dialog closes and leaves it; then the window closes
+// and the program quits. The sign-off drops the link, which wakes the call,
+// and the seam holds the call inside the client right after that wake. The
+// connection must not go while the call is inside (the address sanitizer
+// would see the call touch freed memory once it goes on).
+TEST_F(ConnectionSignOffTest, ASendScriptsCallLeftInsideTheClientKeepsTheConnectionUntilItHasComeOut)
+{
+    constexpr uint16_t INFO = 0x0209;
+    // Longer than the whole test: the call comes out only when the link drops.
+    constexpr int32_t kLongTimeoutMs = 30000;
+    // The sign-off's wait for the call, and a client's time-out for CLOSE, with room.
+    const long long nQuitBoundMs = SLudTCPIPTimings().m_nShutdownDisconnectMs + CCANDevice::CLIENT_TIMEOUT_MS;
+    struct Case
+    {
+        const char* pszName;
+        // The held call goes on only once quitting has returned; else as soon
+        // as it is held, while the sign-off waits for it.
+        bool bHeldPastTheQuit;
+        // Connections the sign-off leaves to the end of the process.
+        size_t nLeft;
+    };
+    const Case kCases[] = {
+        {"the call is held past the sign-off's wait", true, 1},
+        {"the call goes on at once", false, 0},
+    };
+    CFileTestDir oProgram;
+    oProgram.WriteFile("lua/send/asking.lua", "function runsend(h) LS_DeviceInfo(h); LS_GetTime() end\n");
+    CLuaScriptPath::SetBaseDirectory(oProgram.Path() + "/");
+    App().SetLuaSend("asking.lua");
+    StartGateway("127.0.10.69");
+    oSim.SetFault(INFO, CCorvexSimFault::NoReply());
+    for (const Case& c : kCases)
+    {
+        CTraceCapture oTrace;
+        CMessageWindowBase* poWindow = ShowConnection(std::string(), kLongTimeoutMs);
+        CCANDevice* poDevice = poWindow->GetDevice();
+        poDevice->SetLuaSettings(false, "", true, "");
+        CHeldWait oHeld(poDevice->GetClient());
+        const size_t nLeftThreads = CLuaSendThread::GetLeftCount();
+        const size_t nLeftConnections = CConnectionSignOff::GetLeftCount();
+        {
+            std::unique_ptr<CSendDataWindowCANOpen> poDialog(new CSendDataWindowCANOpen(poWindow, poDevice));
+            poDialog->create();
+            const uint64_t nFrom = oSim.GetLog().GetCount();
+            Send(poDialog.get(), SEL_COMMAND, CSendDataWindowCANOpen::ID_LUASEND);
+            ASSERT_TRUE(oSim.GetLog().WaitForCommand(INFO, TEST_WAIT_MS, nullptr, nFrom)) << c.pszName;
+        }
+        ASSERT_EQ(CLuaSendThread::GetLeftCount(), nLeftThreads + 1) << c.pszName;
+
+        const auto tClose = std::chrono::steady_clock::now();
+        poWindow->handle(nullptr, FXSEL(SEL_COMMAND, FXMDIChild::ID_MDI_CLOSE), nullptr);
+        EXPECT_LT(MillisecondsSince(tClose), CLOSE_BOUND.count()) << c.pszName;
+        const bool bHeld = oHeld.WaitHeld(TEST_WAIT_MS);
+        if (!c.bHeldPastTheQuit)
+        {
+            oHeld.Release();
+        }
+        const auto tQuit = std::chrono::steady_clock::now();
+        delete poFrame;
+        poFrame = nullptr;
+        const long long nQuitMs = MillisecondsSince(tQuit);
+        const bool bStillHeld = oHeld.IsHolding();
+        oHeld.Release();
+        ASSERT_TRUE(bHeld) << c.pszName << ": the dropped link did not wake the call";
+        EXPECT_LT(nQuitMs, nQuitBoundMs) << c.pszName;
+        EXPECT_EQ(bStillHeld, c.bHeldPastTheQuit) << c.pszName;
+        EXPECT_EQ(CConnectionSignOff::GetLeftCount(), nLeftConnections + c.nLeft) << c.pszName;
+        // Out of the call, the script meets its stop at its next function.
+        const CCaptureTraceServer::SLine oLine = oTrace.WaitForText("runsend: ");
+        EXPECT_NE(oLine.m_strText.find("Script stopped"), std::string::npos) << c.pszName << ": " << oLine.m_strText;
+        EXPECT_TRUE(oSim.WaitForConnectionCount(0, TEST_WAIT_MS)) << c.pszName;
+        poFrame = new CMainFrame(TestApplication());
+        poFrame->create();
+    }
+    CLuaScriptPath::SetBaseDirectory("");
 }
 
 TEST_F(ConnectionSignOffTest, AcceptAfterAFailureWithAnotherAddressConnectsThere)
