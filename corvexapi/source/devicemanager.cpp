@@ -181,6 +181,14 @@ void KeepAside(int32_t nHandle, CDeviceEntry* poEntry)
     ClosedEntries().push_back({nHandle, poEntry});
 }
 
+void TraceReadThreadBusy(int32_t nHandle)
+{
+    LUD_TRACE(g_oGlobalTrace, CLudTrace::DEBUG2,
+              "Device handle 0x" << std::hex << nHandle
+                                 << ": its read thread is still busy, the connection goes once it has come back."
+                                 << LUD_FILE_LINE);
+}
+
 void TraceCallInside(CLudTrace::ELevel nLevel, int32_t nHandle)
 {
     LUD_TRACE(g_oGlobalTrace, nLevel,
@@ -230,10 +238,7 @@ void CloseInReadThread(int32_t nHandle, CDeviceEntry* poEntry)
     KeepAside(nHandle, poEntry);
     if (!bReturned)
     {
-        LUD_TRACE(g_oGlobalTrace, CLudTrace::DEBUG2,
-                  "Device handle 0x" << std::hex << nHandle
-                                     << ": its read thread is still busy, the connection goes once it has come back."
-                                     << LUD_FILE_LINE);
+        TraceReadThreadBusy(nHandle);
     }
     else
     {
@@ -244,20 +249,29 @@ void CloseInReadThread(int32_t nHandle, CDeviceEntry* poEntry)
 
 // An owned entry taken out of the table by a close in any other thread.
 // Another thread may be inside a call on its client (a write waiting for its
-// confirmation): the link's end brings that call out, and the client is
-// deleted once it has, or, should it not within the shutdown time, kept
-// aside and deleted later.
+// confirmation), and its read thread inside a callback: the link's end
+// brings the call out, and the client is deleted once both have come back,
+// or, should one not within the shutdown time (a callback that does not
+// return), kept aside and deleted later.
 void CloseOwned(int32_t nHandle, CDeviceEntry* poEntry)
 {
     CCorvexClient* poClient = poEntry->m_poClient;
     poClient->BeginShutdown();
-    if (poClient->WaitNoCallInside(CCorvexClient::CallWaitDeadline()))
+    if (!poClient->WaitNoCallInside(CCorvexClient::CallWaitDeadline()))
+    {
+        KeepAside(nHandle, poEntry);
+        TraceCallInside(CLudTrace::WARNING, nHandle);
+    }
+    else if (!poClient->WaitShutdown())
+    {
+        KeepAside(nHandle, poEntry);
+        TraceReadThreadBusy(nHandle);
+    }
+    else
     {
         Release(nHandle, poEntry);
         return;
     }
-    KeepAside(nHandle, poEntry);
-    TraceCallInside(CLudTrace::WARNING, nHandle);
     TraceClosed(nHandle);
 }
 

@@ -11,7 +11,10 @@
 //   it (CCorvexClient::WaitNoCallInside).
 // - Closing takes an entry out of the table under the table's lock and
 //   deletes the client after releasing it: deleting a client joins its read
-//   thread, which may be inside a callback that looks a handle up.
+//   thread, which may be inside a callback that looks a handle up. A close
+//   waits for that read thread at most the shutdown time: a callback that
+//   does not come back holds the close no longer; its client is kept aside
+//   (below) until the callback has returned.
 // - Calls of other threads on a handle's client (the flat interface, the
 //   script functions) are counted in under the table's lock
 //   (EnterDeviceCall), so once a close has taken the handle out, no new call

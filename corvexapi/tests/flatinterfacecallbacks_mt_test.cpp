@@ -369,6 +369,38 @@ TEST_F(FlatCallbacks, ACloseFromACallbackWaitsAtMostTheShutdownTimeForABusyCallb
     EXPECT_TRUE(WaitAllClientsGone());
 }
 
+// A callback that does not come back: a close from another thread waits for
+// CLOSE's answer (which that read thread cannot take) at most the handle's
+// time-out, and for the read thread at most the shutdown time.
+TEST_F(FlatCallbacks, ACloseFromAnotherThreadWaitsAtMostTheShutdownTimeForACallbackThatDoesNotComeBack)
+{
+    Start("127.0.38.8");
+    const int nShutdownMs = static_cast<int>(SLudTCPIPTimings().m_nShutdownDisconnectMs);
+    constexpr int32_t kTimeoutMs = 1000;
+    const int nBoundMs = kTimeoutMs + nShutdownMs * 5 / 2;
+    g_nBusyHandle = Open(1, kTimeoutMs);
+    g_oBusy.Reset();
+    ASSERT_EQ(CANSetCallback(g_nBusyHandle, OnFrameHeldOrClosing), 0);
+    ASSERT_EQ(m_oCAN.PutOnBus(Frame(0x502)), 1u);
+    ASSERT_TRUE(g_oBusy.WaitArrived(1));
+
+    CBoundedCall<int32_t> oClose([] { return CANCloseDevice(g_nBusyHandle.load()); });
+    const bool bReturned = oClose.Wait(nBoundMs + 2000);
+    if (!bReturned)
+    {
+        g_oBusy.Open();  // so that the test fails instead of hanging
+    }
+    ASSERT_TRUE(bReturned) << "the close still waits for the callback";
+    EXPECT_EQ(oClose.Get(), 0);
+    EXPECT_LT(oClose.ElapsedMs(), nBoundMs);
+    EXPECT_EQ(FindDevice(g_nBusyHandle), nullptr);
+    EXPECT_TRUE(m_oSim.WaitForConnectionCount(0, WAIT_MS));
+
+    // Its client is still there for the callback to return into, and goes once it has.
+    g_oBusy.Open();
+    EXPECT_TRUE(WaitAllClientsGone());
+}
+
 namespace
 {
 // Every handle's first callback waits at the gate; any callback that starts
