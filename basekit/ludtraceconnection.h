@@ -31,7 +31,11 @@
 //   after one was missed, until the client acknowledges again.
 // - One send lock orders the replies of the read thread and the lines of the
 //   sender, so telegrams never interleave and no line of a client that left
-//   reaches the next one.
+//   reaches the next one. The read thread's report of a lost client takes
+//   it under the container lock; a send that holds it ends once the client
+//   has taken nothing for the send time-out, and drops the connection
+//   without waiting for that report, so neither lock is held longer (and
+//   the trace writer, the other clients and the end never wait on it).
 // - Lock order: container lock, then m_oLevelMutex, then the trace server's
 //   registry lock; the send lock is taken before the queue lock.
 #pragma once
