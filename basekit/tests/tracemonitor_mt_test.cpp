@@ -707,8 +707,8 @@ TEST_F(CTraceMonitor, ClientThatReadsNothingMoreIsClosedOnceASendTimesOut)
 
 // A client that stops reading is dropped once a send to it times out. Until
 // then, and after, nothing else waits for it: the other client's lines and
-// the lines the writer writes (those of the trace file) go on, and ending
-// the program is not held. The time-out is shortened to 4 s; every wait of
+// the lines the writer writes (those of the trace file) go on, a new client
+// logs in at once, and ending the program is not held. The time-out is shortened to 4 s; every wait of
 // the others is checked to stay below half of it.
 TEST_F(CTraceMonitor, ClientThatStopsReadingHoldsUpNeitherTheOthersNorTheWriterNorTheEnd)
 {
@@ -752,6 +752,8 @@ TEST_F(CTraceMonitor, ClientThatStopsReadingHoldsUpNeitherTheOthersNorTheWriterN
     oTraced.reserve(20000);
     std::atomic<bool> bDropped{false};
     CClock::time_point tDropped;
+    // A new client logs in as soon as the silent one is dropped (in its place).
+    std::future<std::pair<CClock::duration, std::unique_ptr<CLudMonitorClient>>> oNewLogin;
     std::thread oTracer([&] {
         CClock::time_point tEnd = CClock::time_point::max();
         for (int i = 0; CClock::now() < tEnd && oTraced.size() < oTraced.capacity(); ++i)
@@ -762,6 +764,11 @@ TEST_F(CTraceMonitor, ClientThatStopsReadingHoldsUpNeitherTheOthersNorTheWriterN
                 tDropped = CClock::now();
                 bDropped.store(true);
                 tEnd = tDropped + std::chrono::milliseconds(kTimeoutMs + 1000);
+                oNewLogin = std::async(std::launch::async, [&] {
+                    const auto tStart = CClock::now();
+                    std::unique_ptr<CLudMonitorClient> poNew = LoggedIn();
+                    return std::make_pair(CClock::now() - tStart, std::move(poNew));
+                });
             }
             oTraced.push_back(CClock::now());
             oChannel.Trace(ERROR_, "tick " + std::to_string(i));
@@ -822,6 +829,10 @@ TEST_F(CTraceMonitor, ClientThatStopsReadingHoldsUpNeitherTheOthersNorTheWriterN
     }
     EXPECT_EQ(nWritten, oTraced.size());
     EXPECT_LT(Ms(oMostWritten), Ms(kMostDelay)) << "the writer waited " << Ms(oMostWritten) << " ms to write a line";
+    // And the new client.
+    ASSERT_TRUE(oNewLogin.valid());
+    const auto oLogin = oNewLogin.get();
+    EXPECT_LT(Ms(oLogin.first), Ms(kMostDelay)) << "a new client took " << Ms(oLogin.first) << " ms to log in";
     poReader.reset();
     poSilent.reset();
     StopServer();
