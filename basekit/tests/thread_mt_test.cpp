@@ -159,11 +159,15 @@ TEST(LudThread, SuspendCountsAreReturned)
 TEST(LudThreadTime, AbsoluteTimeMatchesTheClock)
 {
     uint32_t nSeconds = 0, nNanos = 0;
-    const time_t nBefore = time(nullptr);
+    // The clock the time is read from: time() may read a coarser one, which
+    // lags behind by up to a tick and so, just after a full second, by one second.
+    timespec oBefore{};
+    timespec oAfter{};
+    clock_gettime(CLOCK_REALTIME, &oBefore);
     CLudThread::GetAbsoluteTime(nSeconds, nNanos);
-    const time_t nAfter = time(nullptr);
-    EXPECT_GE(int64_t(nSeconds), int64_t(nBefore));
-    EXPECT_LE(int64_t(nSeconds), int64_t(nAfter));
+    clock_gettime(CLOCK_REALTIME, &oAfter);
+    EXPECT_GE(int64_t(nSeconds), int64_t(oBefore.tv_sec));
+    EXPECT_LE(int64_t(nSeconds), int64_t(oAfter.tv_sec));
     EXPECT_LT(nNanos, 1000000000u);
     EXPECT_EQ(nNanos % 1000000u, 0u);
 }
