@@ -52,6 +52,21 @@ CRawSocket ConnectToSmallBufferPeer(CTestConnection& oConnection, const std::str
     }
     return oListener.Accept();
 }
+
+// A connection with a send time-out of its own to such a peer.
+struct SSmallBufferLink
+{
+    SSmallBufferLink(const std::string& strAddress, uint32_t nSendTimeoutMs)
+    {
+        m_oConnection.SetSendTimeout(nSendTimeoutMs);
+        m_oPeer = ConnectToSmallBufferPeer(m_oConnection, strAddress, m_oListener, m_nPort);
+    }
+
+    CTestConnection m_oConnection;
+    CRawSocket m_oListener;
+    uint16_t m_nPort = 0;
+    CRawSocket m_oPeer;
+};
 }  // namespace
 
 TEST(TCPIPTexts, StateAndSocketTypeTextsTable)
@@ -487,12 +502,10 @@ TEST(TCPIPSend, SendToAPeerThatStopsReadingTimesOutAndDropsTheConnection)
     CTraceCapture oTrace;
     constexpr uint32_t kTimeoutMs = 1000;
     const std::string strAddress = TestAddress(43);
-    CTestConnection oConnection;
-    oConnection.SetSendTimeout(kTimeoutMs);
-    CRawSocket oListener;
-    uint16_t nPort = 0;
-    CRawSocket oPeer = ConnectToSmallBufferPeer(oConnection, strAddress, oListener, nPort);
-    ASSERT_TRUE(oPeer.IsOpen());
+    SSmallBufferLink oLink(strAddress, kTimeoutMs);
+    ASSERT_TRUE(oLink.m_oPeer.IsOpen());
+    CTestConnection& oConnection = oLink.m_oConnection;
+    CRawSocket& oPeer = oLink.m_oPeer;
     const std::string strData(64u * 1024u * 1024u, 'z');  // far more than both socket buffers take
     CBoundedCall<CLudTCPIPBase::EResult> oStuck(
         [&] { return oConnection.Send(strData.data(), static_cast<uint32_t>(strData.size())); });
@@ -598,13 +611,9 @@ TEST(TCPIPSend, ASendThatTimesOutDoesNotWaitForTheReadThreadToEndTheConnection)
 TEST(TCPIPSend, APeerThatReadsNothingIsDroppedOneTimeOutAfterItsSocketFilled)
 {
     constexpr uint32_t kTimeoutMs = 2000;
-    const std::string strAddress = TestAddress(46);
-    CTestConnection oConnection;
-    oConnection.SetSendTimeout(kTimeoutMs);
-    CRawSocket oListener;
-    uint16_t nPort = 0;
-    CRawSocket oPeer = ConnectToSmallBufferPeer(oConnection, strAddress, oListener, nPort);
-    ASSERT_TRUE(oPeer.IsOpen());
+    SSmallBufferLink oLink(TestAddress(46), kTimeoutMs);
+    ASSERT_TRUE(oLink.m_oPeer.IsOpen());
+    CTestConnection& oConnection = oLink.m_oConnection;
     const std::string strFrame(150, 'f');
     using CClock = std::chrono::steady_clock;
     // Sends until one fails; notes each that waited more than half the time-out.
@@ -645,13 +654,10 @@ TEST(TCPIPSend, APeerThatReadsNothingIsDroppedOneTimeOutAfterItsSocketFilled)
 TEST(TCPIPSend, APeerThatReadsSlowlyIsKeptThoughSendsWaitForRoom)
 {
     constexpr uint32_t kTimeoutMs = 1000;
-    const std::string strAddress = TestAddress(47);
-    CTestConnection oConnection;
-    oConnection.SetSendTimeout(kTimeoutMs);
-    CRawSocket oListener;
-    uint16_t nPort = 0;
-    CRawSocket oPeer = ConnectToSmallBufferPeer(oConnection, strAddress, oListener, nPort);
-    ASSERT_TRUE(oPeer.IsOpen());
+    SSmallBufferLink oLink(TestAddress(47), kTimeoutMs);
+    ASSERT_TRUE(oLink.m_oPeer.IsOpen());
+    CTestConnection& oConnection = oLink.m_oConnection;
+    CRawSocket& oPeer = oLink.m_oPeer;
     const std::string strFrame(150, 'f');
     std::atomic<bool> bSending{true};
     CBoundedCall<std::pair<CLudTCPIPBase::EResult, uint64_t>> oSender([&] {
